@@ -1,0 +1,87 @@
+// What the host machine provides to the door: the local console, the UART of
+// the caller's line, the system clock and the tick counter. The door reaches
+// all of them through the one Host installed with set_host(); main installs
+// the POSIX host, tests install the simulated one (sim_host.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qsotrak {
+
+// UART register offsets from the port base, and the bits the door uses.
+constexpr uint16_t UART_DATA = 0;        // receive buffer (read) / transmit holding (write)
+constexpr uint16_t UART_IER = 1;         // interrupt enable
+constexpr uint16_t UART_IIR = 2;         // interrupt identification (read)
+constexpr uint16_t UART_MCR = 4;         // modem control
+constexpr uint16_t UART_LSR = 5;         // line status
+constexpr uint16_t UART_MSR = 6;         // modem status
+constexpr uint8_t MCR_RTS = 0x02;
+constexpr uint8_t MCR_OUT2 = 0x08;
+constexpr uint8_t LSR_DATA_READY = 0x01;
+constexpr uint8_t LSR_TX_EMPTY = 0x40;
+constexpr uint8_t MSR_CTS = 0x10;
+constexpr uint8_t MSR_CARRIER = 0x80;
+
+// Bits for Host::wait().
+constexpr unsigned WAKE_ON_INPUT = 1;    // a key or a line byte may be waiting
+constexpr unsigned WAKE_ON_OUTPUT = 2;   // the line may take another byte
+constexpr unsigned WAKE_ON_TICK = 4;     // the tick counter may have moved on
+
+struct Date {
+  int month;  // 1..12
+  int day;    // 1..31
+  int year;   // full year, such as 2026
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Local console. console_write goes to the sysop's screen (standard output);
+  // error_write to the standard error stream. Neither fails.
+  virtual void console_write(std::string_view bytes) = 0;
+  virtual void error_write(std::string_view bytes) = 0;
+
+  // Local keyboard, as DOS gives it: key_ready() tests without waiting;
+  // read_key() takes one code without echo (0..255). An extended key (arrow,
+  // function key) arrives as two codes, 0 and then a second one; Enter is 13
+  // and Backspace 8. read_key() is only called after key_ready() said yes.
+  virtual bool key_ready() = 0;
+  virtual int read_key() = 0;
+
+  // UART registers at an I/O address (port base + offset). Only the door's
+  // serial code calls these, and only in remote mode, between claim_line()
+  // and release_line().
+  virtual uint8_t port_read(uint16_t address) = 0;
+  virtual void port_write(uint16_t address, uint8_t value) = 0;
+
+  // The door takes the caller's line over (remote mode, door_open) and gives
+  // it back (door_close). The host saves and restores whatever line settings
+  // of its own it must change; it restores them also on any other way out.
+  virtual void claim_line(uint16_t port_base) = 0;
+  virtual void release_line() = 0;
+
+  // System clock in whole seconds; the tick counter's low 16 bits, advancing
+  // about 18.2 times a second; today's date.
+  virtual int32_t now_seconds() = 0;
+  virtual uint16_t tick_count() = 0;
+  virtual Date today() = 0;
+
+  // Sleeps until one of the events in `wake` may have happened, the caller
+  // may be gone, or max_ms milliseconds have passed, whichever comes first.
+  // May return early; callers test again. This is how every wait of the door
+  // sleeps instead of spinning.
+  virtual void wait(unsigned wake, int max_ms) = 0;
+
+  // True once the caller is gone for reasons outside the line's carrier: a
+  // hang-up or termination signal, or the end of the local console's input.
+  virtual bool caller_gone() = 0;
+};
+
+// The installed host. host() must not be called before set_host().
+Host& host();
+void set_host(Host* h);
+
+}  // namespace qsotrak

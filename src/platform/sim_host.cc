@@ -1,0 +1,144 @@
+#include "platform/sim_host.h"
+
+#include <algorithm>
+
+namespace qsotrak {
+
+namespace {
+
+// The PC's tick: 1,193,182 Hz divided by 65,536, about 18.2065 a second.
+constexpr int64_t TICK_NUM = 1193182;
+constexpr int64_t TICK_DEN = 65536 * 1000;
+
+int64_t ticks_at(int64_t ms) { return ms * TICK_NUM / TICK_DEN; }
+
+// The first millisecond at which the tick count is above that of `ms`.
+int64_t next_tick_ms(int64_t ms) {
+  int64_t next = ticks_at(ms) + 1;
+  return (next * TICK_DEN + TICK_NUM - 1) / TICK_NUM;
+}
+
+}  // namespace
+
+SimHost::SimHost() = default;
+
+void SimHost::type_keys(std::string_view keys) {
+  for (char c : keys) keys_.push_back(static_cast<unsigned char>(c));
+}
+
+void SimHost::type_extended_key(int second_code) {
+  keys_.push_back(0);
+  keys_.push_back(second_code & 0xFF);
+}
+
+void SimHost::line_receive(std::string_view bytes) {
+  for (char c : bytes) rx_.push_back(static_cast<uint8_t>(c));
+}
+
+void SimHost::set_carrier(bool up) { carrier_ = up; }
+void SimHost::set_cts(bool up) { cts_ = up; }
+void SimHost::set_caller_gone(bool gone) { caller_gone_ = gone; }
+
+void SimHost::at(double seconds_from_now, std::function<void()> action) {
+  int64_t when = now_ms_ + static_cast<int64_t>(seconds_from_now * 1000.0);
+  actions_.emplace(when, std::move(action));
+}
+
+void SimHost::advance_ms(int64_t ms) {
+  int64_t target = now_ms_ + std::max<int64_t>(ms, 0);
+  while (true) {
+    int64_t next = next_action_ms();
+    if (next > target) break;
+    now_ms_ = std::max(now_ms_, next);
+    run_due_actions();
+  }
+  now_ms_ = target;
+  run_due_actions();
+}
+
+int64_t SimHost::next_action_ms() const {
+  return actions_.empty() ? INT64_MAX : actions_.begin()->first;
+}
+
+void SimHost::run_due_actions() {
+  while (!actions_.empty() && actions_.begin()->first <= now_ms_) {
+    auto action = std::move(actions_.begin()->second);
+    actions_.erase(actions_.begin());
+    action();
+  }
+}
+
+void SimHost::console_write(std::string_view bytes) { console.append(bytes); }
+void SimHost::error_write(std::string_view bytes) { errors.append(bytes); }
+
+bool SimHost::key_ready() { return !keys_.empty(); }
+
+int SimHost::read_key() {
+  if (keys_.empty()) return 0;
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+uint8_t SimHost::port_read(uint16_t address) {
+  uint8_t value = 0;
+  switch (address & 7) {
+    case UART_DATA:
+      if (!rx_.empty()) {
+        value = rx_.front();
+        rx_.pop_front();
+      }
+      break;
+    case UART_IER: value = ier; break;
+    case UART_IIR: value = 0x01; break;
+    case UART_MCR: value = mcr; break;
+    case UART_LSR:
+      value = LSR_TX_EMPTY | 0x20 | (rx_.empty() ? 0 : LSR_DATA_READY);
+      break;
+    case UART_MSR:
+      value = (cts_ ? MSR_CTS : 0) | (carrier_ ? MSR_CARRIER : 0);
+      break;
+    default: break;
+  }
+  port_log.push_back({false, address, value});
+  return value;
+}
+
+void SimHost::port_write(uint16_t address, uint8_t value) {
+  port_log.push_back({true, address, value});
+  switch (address & 7) {
+    case UART_DATA: line_out.push_back(static_cast<char>(value)); break;
+    case UART_IER: ier = value; break;
+    case UART_MCR: mcr = value; break;
+    default: break;
+  }
+}
+
+void SimHost::claim_line(uint16_t) {
+  line_claimed = true;
+  ++claim_count;
+}
+
+void SimHost::release_line() {
+  line_claimed = false;
+  ++release_count;
+}
+
+int32_t SimHost::now_seconds() {
+  return start_seconds() + static_cast<int32_t>(now_ms_ / 1000);
+}
+
+uint16_t SimHost::tick_count() { return static_cast<uint16_t>(ticks_at(now_ms_)); }
+
+void SimHost::wait(unsigned wake, int max_ms) {
+  if ((wake & WAKE_ON_INPUT) && (!keys_.empty() || !rx_.empty() || caller_gone_)) return;
+  if ((wake & WAKE_ON_OUTPUT) && cts_) return;
+  int64_t until = now_ms_ + std::max(max_ms, 1);
+  if (wake & WAKE_ON_TICK) until = std::min(until, next_tick_ms(now_ms_));
+  until = std::min(until, std::max(next_action_ms(), now_ms_ + 1));
+  waited_ms += until - now_ms_;
+  now_ms_ = until;
+  run_due_actions();
+}
+
+}  // namespace qsotrak

@@ -1,0 +1,95 @@
+// A simulated host for tests: scripted keys and line bytes, a UART whose
+// carrier and CTS a test controls, a simulated clock that only moves when the
+// door waits (or the test advances it), and a record of every byte that went
+// to the console, the error stream and the line, and of every UART access.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace qsotrak {
+
+class SimHost : public Host {
+ public:
+  SimHost();
+
+  // --- what the test scripts ---------------------------------------------
+  // Keys for the local keyboard, taken one code at a time. Use
+  // type_extended_key() for a key that reads as 0 and a second code.
+  void type_keys(std::string_view keys);
+  void type_extended_key(int second_code);
+  // Bytes from the caller's modem, received on the simulated UART.
+  void line_receive(std::string_view bytes);
+  // Modem status lines of the simulated UART (both up at start).
+  void set_carrier(bool up);
+  void set_cts(bool up);
+  // Makes the caller count as gone (a hang-up signal, or the console's EOF).
+  void set_caller_gone(bool gone);
+  // Runs `action` when the simulated clock reaches `seconds_from_now`
+  // seconds from the current simulated time (it may be fractional).
+  void at(double seconds_from_now, std::function<void()> action);
+  // Moves the simulated clock forward, running the actions that fall due.
+  void advance_ms(int64_t ms);
+  void set_today(Date d) { today_ = d; }
+  // Simulated clock in milliseconds since its start; starts at a fixed
+  // moment of the system clock (start_seconds()).
+  int64_t now_ms() const { return now_ms_; }
+  static constexpr int32_t start_seconds() { return 1'000'000'000; }
+
+  // --- what the test checks ----------------------------------------------
+  std::string console;     // every byte written to the local console
+  std::string errors;      // every byte written to standard error
+  std::string line_out;    // every byte transmitted on the line
+  struct PortAccess {
+    bool write;
+    uint16_t address;
+    uint8_t value;
+  };
+  std::vector<PortAccess> port_log;  // every register read and write
+  bool line_claimed = false;         // between claim_line and release_line
+  int claim_count = 0;
+  int release_count = 0;
+  int64_t waited_ms = 0;             // simulated time spent inside wait()
+  // UART registers as the door leaves them.
+  uint8_t mcr = 0x0B;                // DTR, RTS and OUT2 set, as a BBS leaves them
+  uint8_t ier = 0x05;
+  // Pending input not yet taken by the door.
+  size_t keys_pending() const { return keys_.size(); }
+  size_t line_pending() const { return rx_.size(); }
+
+  // --- Host ----------------------------------------------------------------
+  void console_write(std::string_view bytes) override;
+  void error_write(std::string_view bytes) override;
+  bool key_ready() override;
+  int read_key() override;
+  uint8_t port_read(uint16_t address) override;
+  void port_write(uint16_t address, uint8_t value) override;
+  void claim_line(uint16_t port_base) override;
+  void release_line() override;
+  int32_t now_seconds() override;
+  uint16_t tick_count() override;
+  Date today() override { return today_; }
+  void wait(unsigned wake, int max_ms) override;
+  bool caller_gone() override { return caller_gone_; }
+
+ private:
+  void run_due_actions();
+  int64_t next_action_ms() const;
+
+  std::deque<int> keys_;
+  std::deque<uint8_t> rx_;
+  bool carrier_ = true;
+  bool cts_ = true;
+  bool caller_gone_ = false;
+  int64_t now_ms_ = 0;
+  Date today_{12, 22, 2026};
+  std::multimap<int64_t, std::function<void()>> actions_;
+};
+
+}  // namespace qsotrak
