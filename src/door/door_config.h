@@ -1,0 +1,48 @@
+// The door's own settings (QSOTRAK.CFG) and what the BBS tells it about the
+// call (DORINFO1.DEF). Both are read once, at the start of a door visit.
+#pragma once
+
+#include <cstdint>
+
+namespace qsotrak {
+
+struct DoorConfig {
+  char board_title[81];     // line 1, at most 79 characters
+  char drop_file_path[81];  // line 2, a backslash, then "DORINFO1.DEF"
+  char eighth_mode[11];     // line 3, the eighth mode's name
+  char begin_date[11];      // line 4, MM/DD/YY
+};
+
+struct DropFileInfo {
+  char bbs_name[81];
+  char sysop_first[41];
+  char sysop_last[41];
+  char user_first[41];
+  char user_last[41];
+  char city[81];
+  int16_t com_port;   // 0 local, 1..4 COM1..COM4
+  int16_t data_bits;
+  int16_t parity;     // 0 none, 1 odd, 2 even
+  int16_t stop_bits;
+  int16_t graphics;   // 1 or more: the caller's terminal understands ANSI
+  uint32_t baud_rate; // unsigned 16-bit value; 0 means local
+  int32_t security_level;
+  int32_t minutes_left;
+};
+
+extern DoorConfig door_config;
+extern DropFileInfo drop_file;
+// Minutes; always 15 once read_door_setup has run.
+extern int32_t session_time_cap;
+
+// Reads QSOTRAK.CFG from the current directory into door_config, sets
+// session_time_cap, then reads the drop file it names. Returns 0 when both
+// were read, 1 when QSOTRAK.CFG cannot be opened (nothing set), -1 when the
+// drop file cannot be opened (door_config set, drop_file left empty).
+int16_t read_door_setup();
+
+// Reads the drop file at `dos_path` (a DOS path, resolved for Linux) into
+// drop_file. Returns 0, or -1 when it cannot be opened.
+int16_t read_drop_file(const char* dos_path);
+
+}  // namespace qsotrak

@@ -1,0 +1,49 @@
+// The caller's serial line and the session clock. In remote mode the door
+// drives the UART of the caller's port through its registers, by polling,
+// with its interrupts off; in local mode no port is touched.
+#pragma once
+
+#include <cstdint>
+
+namespace qsotrak {
+
+struct DoorState {
+  bool local = true;          // local until door_open decides
+  uint16_t port_base = 0;     // 0x3F8, 0x2F8, 0x3E8, 0x2E8 or 0
+  bool local_echo = false;    // on from door_open
+  int32_t session_end_time = 0;  // system-clock seconds; 0 or less: over
+  bool saved_out2 = false;    // OUT2 as door_open found it
+  uint8_t saved_ier = 0;      // interrupt enable as door_open found it
+};
+
+extern DoorState door_state;
+
+// The UART base address of COM port `com_port` (1..4), 0 for any other.
+uint16_t port_base_of(int com_port);
+
+// Decides local or remote mode, sets the session window (at most
+// session_time_cap minutes, ending 2 minutes before the caller's BBS time),
+// resets the current colour and, in remote mode, takes the UART over.
+void door_open();
+
+// Gives the UART back as door_open found it (interrupt enable, OUT2).
+// Nothing in local mode.
+void door_close();
+
+// Remote mode only: waits until the transmitter is empty, raises RTS and
+// returns CTS (16 when up, 0 when down).
+int tx_ready();
+
+// Remote mode only: whether a received byte is waiting, and taking it.
+bool rx_ready();
+uint8_t rx_byte();
+
+// Reads the carrier; in remote mode a missing carrier ends the session.
+void carrier_check();
+
+// Whether the session is over (end time 0 or less), and ending it (the end
+// time becomes 0 and stays 0).
+bool session_over();
+void end_session();
+
+}  // namespace qsotrak
