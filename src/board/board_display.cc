@@ -1,9 +1,163 @@
-// Placeholder: replaced by the module's implementation.
+// Drawing the board. The frame comes whole from BOARD_SCREEN; the title, the
+// worked states and the status fields of the selected category are written
+// over it at their rows and columns, each in its own bright colour on black.
 #include "board/board_display.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "door/door_config.h"
+#include "door/terminal_output.h"
+#include "records/data_files.h"
+#include "session/screens.h"
+
 namespace qsotrak {
+
 BoardState board_state{};
-void draw_board() {}
-void draw_counters(int) {}
-void draw_worked_state(StateIndex) {}
-const char* board_label(BandMask, ModeMask, const DoorConfig&) { return nullptr; }
+
+namespace {
+
+constexpr int16_t RED = 31;
+constexpr int16_t GREEN = 32;
+constexpr int16_t YELLOW = 33;
+
+void field_color(int16_t foreground) { set_color(foreground, 40, 1); }
+
+// The text of a fixed-width field as stored, never reading past the field
+// even when a damaged file left it without its terminator.
+template <size_t N>
+std::string_view field_text(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N));
+}
+
+// Blanks `width` columns from (row, column) in the colour in force and puts
+// the cursor back at the field's start, so that a shorter value written next
+// leaves nothing of a longer one behind.
+void clear_field(int row, int column, int width) {
+  static constexpr char BLANKS[] = "                    ";
+  goto_xy(row, column);
+  out_printf("%.*s", width, BLANKS);
+  goto_xy(row, column);
+}
+
+// Column of a title of `length` characters, centred over the status box.
+// A title too long for the centring formula starts at the first column.
+int title_column(size_t length) {
+  if (length >= 77) return 1;
+  return (78 - static_cast<int>(length)) / 2;
+}
+
+void draw_title() {
+  goto_xy(2, title_column(strnlen(door_config.board_title, sizeof door_config.board_title)));
+  field_color(GREEN);
+  out_printf("%s", door_config.board_title);
+}
+
+int draw_worked_states() {
+  int worked = 0;
+  for (StateIndex i = 0; i < STATE_COUNT; ++i) {
+    if (state_is_worked(current_player, i, current_player.band_select,
+                        current_player.mode_select)) {
+      draw_worked_state(i);
+      ++worked;
+    }
+  }
+  return worked;
+}
+
+void draw_label() {
+  field_color(RED);
+  clear_field(4, 17, 12);
+  const char* label =
+      board_label(current_player.band_select, current_player.mode_select, door_config);
+  if (label != nullptr) out_printf("%s", label);
+}
+
+void draw_leader(Category c) {
+  field_color(GREEN);
+  clear_field(4, 59, 17);
+  if (c == 0) {
+    out_printf("%-10.10s", standings.leader_call[0]);
+  } else {
+    out_printf("[%i] %-10.10s", standings.leader_count[c], standings.leader_call[c]);
+  }
+}
+
+void draw_competitors(Category c) {
+  field_color(RED);
+  clear_field(4, 43, 7);
+  out_printf("%li", static_cast<long>(standings.competitors[c]));
+}
+
+void draw_begin_date(Category c) {
+  std::string_view date = field_text(standings.begin_date[c]);
+  goto_xy(6, 20);
+  field_color(date == field_text(door_config.begin_date) ? RED : YELLOW);
+  out_printf("%.*s", static_cast<int>(date.size()), date.data());
+}
+
+}  // namespace
+
+void draw_board() {
+  show_screen(BOARD_SCREEN);
+  draw_title();
+  board_state.worked = draw_worked_states();
+  board_state.redraw = false;
+  draw_label();
+  board_state.category =
+      category_of_selection(current_player.band_select, current_player.mode_select);
+  draw_leader(board_state.category);
+  draw_competitors(board_state.category);
+  draw_begin_date(board_state.category);
+  draw_counters(board_state.worked);
+}
+
+void draw_counters(int worked) {
+  goto_xy(6, 38);
+  field_color(YELLOW);
+  out_printf("%2i", worked);
+  goto_xy(6, 52);
+  field_color(RED);
+  out_printf("%2i", 50 - worked);
+  goto_xy(6, 72);
+  field_color(GREEN);
+  out_printf("%3i", 2 * worked);
+}
+
+void draw_worked_state(StateIndex state) {
+  GridCell cell = grid_cell(state);
+  goto_xy(cell.row, cell.column);
+  field_color(GREEN);
+  out_printf("%s", STATE_NAMES[state]);
+}
+
+const char* board_label(BandMask band, ModeMask mode, const DoorConfig& config) {
+  if (band != 0x00) {
+    switch (band) {
+      case 0x80: return "80 Meters";
+      case 0x40: return "40 Meters";
+      case 0x20: return "30 Meters";
+      case 0x10: return "20 Meters";
+      case 0x08: return "17 Meters";
+      case 0x04: return "15 Meters";
+      case 0x02: return "12 Meters";
+      case 0x01: return "10 Meters";
+      case ALL_BITS: return "All";
+      default: return nullptr;
+    }
+  }
+  switch (mode) {
+    case 0x80: return "CW";
+    case 0x40: return "SSB";
+    case 0x20: return "Digital";
+    case 0x10: return "SSTV";
+    case 0x08: return "QRP";
+    case 0x04: return "YL";
+    case 0x02: return "OSCAR";
+    case 0x01: return config.eighth_mode;
+    case ALL_BITS: return "All";
+    default: return nullptr;
+  }
+}
+
 }  // namespace qsotrak
