@@ -1,17 +1,130 @@
-// Placeholder: replaced by the module's implementation.
+// The data files' blocks byte for byte, and the single in-memory copies.
 #include "records/data_files.h"
+
+#include <cstring>
+
 namespace qsotrak {
+
 PlayerRecord current_player{};
 int32_t current_index = 0;
 StandingsBlock standings{};
 WinnerBlock winner{};
-void encode_standings(const StandingsBlock&, uint8_t*) {}
-void decode_standings(const uint8_t*, StandingsBlock&) {}
-void encode_winner(const WinnerBlock&, uint8_t*) {}
-void decode_winner(const uint8_t*, WinnerBlock&) {}
-bool read_player(FILE*, PlayerRecord&) { return false; }
-bool write_player(FILE*, const PlayerRecord&) { return false; }
-void store_text(char* field, size_t, const char*) { field[0] = 0; }
-bool names_equal(const char*, const char*) { return false; }
-bool starts_with_folded(const char*, const char*) { return false; }
+
+namespace {
+
+// Offsets of SYSTEM.DAT.
+constexpr size_t SB_OVERALL_LEADER = 0;
+constexpr size_t SB_BEGIN_DATE = 61;
+constexpr size_t SB_LEADER_CALL = 214;
+constexpr size_t SB_PAD = 571;
+constexpr size_t SB_PLAYER_COUNT = 572;
+constexpr size_t SB_COMPETITORS = 576;
+constexpr size_t SB_LEADER_COUNT = 644;
+
+// Offsets of WINNERS.DAT.
+constexpr size_t WB_NAME = 0;
+constexpr size_t WB_CALL = 61;
+constexpr size_t WB_DATE = 72;
+constexpr size_t WB_PAD = 81;
+constexpr size_t WB_CATEGORY = 82;
+
+void put_i16(uint8_t* out, int16_t value) {
+  const auto v = static_cast<uint16_t>(value);
+  out[0] = static_cast<uint8_t>(v & 0xFF);
+  out[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void put_i32(uint8_t* out, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
+}
+
+int16_t get_i16(const uint8_t* in) {
+  return static_cast<int16_t>(static_cast<uint16_t>(in[0] | (in[1] << 8)));
+}
+
+int32_t get_i32(const uint8_t* in) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void encode_standings(const StandingsBlock& block, uint8_t out[STANDINGS_BLOCK_SIZE]) {
+  std::memcpy(out + SB_OVERALL_LEADER, block.overall_leader, sizeof block.overall_leader);
+  std::memcpy(out + SB_BEGIN_DATE, block.begin_date, sizeof block.begin_date);
+  std::memcpy(out + SB_LEADER_CALL, block.leader_call, sizeof block.leader_call);
+  out[SB_PAD] = block.pad;
+  put_i32(out + SB_PLAYER_COUNT, block.player_count);
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    put_i32(out + SB_COMPETITORS + 4 * c, block.competitors[c]);
+    put_i16(out + SB_LEADER_COUNT + 2 * c, block.leader_count[c]);
+  }
+}
+
+void decode_standings(const uint8_t in[STANDINGS_BLOCK_SIZE], StandingsBlock& block) {
+  std::memcpy(block.overall_leader, in + SB_OVERALL_LEADER, sizeof block.overall_leader);
+  std::memcpy(block.begin_date, in + SB_BEGIN_DATE, sizeof block.begin_date);
+  std::memcpy(block.leader_call, in + SB_LEADER_CALL, sizeof block.leader_call);
+  block.pad = in[SB_PAD];
+  block.player_count = get_i32(in + SB_PLAYER_COUNT);
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    block.competitors[c] = get_i32(in + SB_COMPETITORS + 4 * c);
+    block.leader_count[c] = get_i16(in + SB_LEADER_COUNT + 2 * c);
+  }
+}
+
+void encode_winner(const WinnerBlock& block, uint8_t out[WINNER_BLOCK_SIZE]) {
+  std::memcpy(out + WB_NAME, block.winner_name, sizeof block.winner_name);
+  std::memcpy(out + WB_CALL, block.winner_call, sizeof block.winner_call);
+  std::memcpy(out + WB_DATE, block.win_date, sizeof block.win_date);
+  out[WB_PAD] = block.pad;
+  put_i16(out + WB_CATEGORY, block.win_category);
+}
+
+void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block) {
+  std::memcpy(block.winner_name, in + WB_NAME, sizeof block.winner_name);
+  std::memcpy(block.winner_call, in + WB_CALL, sizeof block.winner_call);
+  std::memcpy(block.win_date, in + WB_DATE, sizeof block.win_date);
+  block.pad = in[WB_PAD];
+  block.win_category = get_i16(in + WB_CATEGORY);
+}
+
+bool read_player(FILE* f, PlayerRecord& record) {
+  // Read into a scratch copy so that a trailing piece shorter than a record
+  // leaves the caller's record as it was.
+  PlayerRecord piece;
+  if (std::fread(&piece, PLAYER_RECORD_SIZE, 1, f) != 1) return false;
+  std::memcpy(&record, &piece, PLAYER_RECORD_SIZE);
+  return true;
+}
+
+bool write_player(FILE* f, const PlayerRecord& record) {
+  return std::fwrite(&record, PLAYER_RECORD_SIZE, 1, f) == 1;
+}
+
+void store_text(char* field, size_t width, const char* text) {
+  if (width == 0) return;
+  const size_t n = strnlen(text, width - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+bool names_equal(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+  }
+  return *a == *b;
+}
+
+bool starts_with_folded(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text == '\0' || fold(*text) != fold(*prefix)) return false;
+  }
+  return true;
+}
+
 }  // namespace qsotrak
