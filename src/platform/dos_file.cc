@@ -1,10 +1,153 @@
-// Placeholder: replaced by the module's implementation.
 #include "platform/dos_file.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 namespace qsotrak {
-bool dos_read_line(char*, int, FILE*) { return false; }
-void dos_write_text(const char*, FILE*) {}
-FILE* dos_open(const char* name, const char* mode) { (void)name; (void)mode; return nullptr; }
-bool dos_exists_rw(const char*) { return false; }
-bool dos_exists(const char*) { return false; }
-std::string resolve_dos_path(const char* p) { return p; }
+
+namespace {
+
+constexpr int CTRL_Z = 26;
+
+// Root on Linux may read and write any file, but a file without write
+// permission bits is the door's read-only file (as the read-only attribute
+// is on DOS), whoever runs it. This keeps a sysop's write-protected data
+// file safe from a door run as root, and makes it behave as for any user.
+bool root_denies(const char* name, bool want_read, bool want_write) {
+  if (geteuid() != 0) return false;
+  struct stat st;
+  if (stat(name, &st) != 0) return false;  // missing: nothing to protect
+  if (want_write && (st.st_mode & 0222) == 0) return true;
+  if (want_read && (st.st_mode & 0444) == 0) return true;
+  return false;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The entry of directory `dir` whose name is `name` without regard to ASCII
+// case; the lowest in byte order when there are several. Empty when none.
+std::string find_ignoring_case(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (same_ignoring_case(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+bool dos_read_line(char* buf, int size, FILE* f) {
+  if (size < 2) return false;
+  int n = 0;
+  while (n < size - 1) {
+    int c = std::fgetc(f);
+    if (c == EOF) break;
+    if (c == CTRL_Z) {
+      // Left in the stream, so that every later read stops here too.
+      std::ungetc(c, f);
+      break;
+    }
+    if (c == '\r') {
+      int next = std::fgetc(f);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, f);  // a CR on its own is an ordinary character
+      }
+    }
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buf[n] = '\0';
+  return n > 0;
+}
+
+void dos_write_text(const char* text, FILE* f) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\n') std::fputc('\r', f);
+    std::fputc(*p, f);
+  }
+}
+
+FILE* dos_open(const char* name, const char* mode) {
+  std::string_view m(mode);
+  const char* real = mode;
+  if (m == "rt") real = "rb";
+  if (m == "at") real = "ab";
+  bool reads = m.find('r') != std::string_view::npos || m.find('+') != std::string_view::npos;
+  bool writes = m.find('r') == std::string_view::npos || m.find('+') != std::string_view::npos;
+  if (root_denies(name, reads, writes)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return std::fopen(name, real);
+}
+
+bool dos_exists_rw(const char* name) {
+  return access(name, R_OK | W_OK) == 0 && !root_denies(name, true, true);
+}
+
+bool dos_exists(const char* name) { return access(name, F_OK) == 0; }
+
+std::string resolve_dos_path(const char* dos_path) {
+  std::string path(dos_path);
+  // Linux has no drives: a leading drive letter is dropped, and the rest of
+  // the path is taken on the one file tree.
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    path.erase(0, 2);
+  }
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.empty() || path_exists(path)) return path;
+
+  // Walk the path one name at a time; a name that is missing as written is
+  // looked up in its directory without regard to case.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  bool absolute = path[0] == '/';
+  std::string built = absolute ? "/" : "";  // the part resolved so far
+  for (size_t i = absolute ? 1 : 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string prefix = built.empty() || built.back() == '/' ? built : built + "/";
+    if (part.empty() || part == "." || part == "..") {
+      built = prefix + part;
+      continue;
+    }
+    std::string candidate = prefix + part;
+    if (!path_exists(candidate)) {
+      std::string match = find_ignoring_case(prefix.empty() ? "." : prefix, part);
+      if (match.empty()) return path;
+      candidate = prefix + match;
+    }
+    built = candidate;
+  }
+  return built;
+}
+
 }  // namespace qsotrak

@@ -1,0 +1,119 @@
+#include "platform/dos_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/door_fixture.h"
+
+namespace qsotrak {
+namespace {
+
+class DosFileTest : public DoorTest {
+ protected:
+  // Every line dos_read_line gives for `bytes`, read with room for `size`.
+  std::vector<std::string> read_lines(const std::string& bytes, int size) {
+    write_file("T.TXT", bytes);
+    FILE* f = dos_open("T.TXT", "rt");
+    EXPECT_NE(f, nullptr);
+    std::vector<std::string> lines;
+    if (f == nullptr) return lines;
+    char buf[128];
+    for (int guard = 0; guard < 20 && dos_read_line(buf, size, f); ++guard) lines.push_back(buf);
+    // The end, once found, stays the end.
+    EXPECT_FALSE(dos_read_line(buf, size, f));
+    std::fclose(f);
+    return lines;
+  }
+};
+
+TEST_F(DosFileTest, ReadsLinesWithTheDosTextRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int size;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF is one line end", "AB\r\nCD\r\n", 80, {"AB\n", "CD\n"}},
+      {"a bare LF ends a line too", "AB\nCD\n", 80, {"AB\n", "CD\n"}},
+      {"last line without newline", "AB\r\nCD", 80, {"AB\n", "CD"}},
+      {"a lone CR stays a character", "A\rB\r\n\r", 80, {"A\rB\n", "\r"}},
+      {"Ctrl-Z ends the file", "AB\r\n\x1a" "CD\r\n", 80, {"AB\n"}},
+      {"Ctrl-Z in the middle of a line", "AB\x1a" "CD\r\n", 80, {"AB"}},
+      {"a long line is split by size", "ABCDEFG\r\nH\r\n", 5, {"ABCD", "EFG\n", "H\n"}},
+      {"CR LF counts as one character of room", "ABC\r\nD", 5, {"ABC\n", "D"}},
+      {"a CR at the limit keeps its LF apart", "ABCD\r\nE", 5, {"ABCD", "\n", "E"}},
+      {"an empty file has no line", "", 80, {}},
+      {"empty lines", "\r\n\r\n", 80, {"\n", "\n"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_lines(c.bytes, c.size), c.lines) << c.name;
+  }
+}
+
+TEST_F(DosFileTest, TextAppendWritesCrLfAfterWhatIsThere) {
+  write_file("LOG.TXT", "OLD\r\n");
+  FILE* f = dos_open("LOG.TXT", "at");
+  ASSERT_NE(f, nullptr);
+  dos_write_text("JOHN SMITH\nX\n", f);
+  dos_write_text("no end", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file("LOG.TXT"), "OLD\r\nJOHN SMITH\r\nX\r\nno end");
+}
+
+TEST_F(DosFileTest, BinaryModesKeepBytesAsTheyAre) {
+  FILE* f = dos_open("B.DAT", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite("A\nB\x1a\r", 1, 5, f);
+  std::fclose(f);
+  EXPECT_EQ(read_file("B.DAT"), std::string("A\nB\x1a\r", 5));
+  EXPECT_EQ(dos_open("MISSING.DAT", "rb"), nullptr);
+  EXPECT_EQ(dos_open("MISSING.TXT", "rt"), nullptr);
+}
+
+TEST_F(DosFileTest, ExistenceAndAccessTests) {
+  write_file("SYSTEM.DAT", "x");
+  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
+  EXPECT_TRUE(dos_exists_rw("SYSTEM.DAT"));
+  EXPECT_FALSE(dos_exists("NOPE.DAT"));
+  EXPECT_FALSE(dos_exists_rw("NOPE.DAT"));
+
+  // A read-only file is not writable for the door, even when it runs as root.
+  ASSERT_EQ(chmod("SYSTEM.DAT", 0444), 0);
+  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
+  EXPECT_FALSE(dos_exists_rw("SYSTEM.DAT"));
+  EXPECT_EQ(dos_open("SYSTEM.DAT", "rb+"), nullptr);
+  EXPECT_EQ(dos_open("SYSTEM.DAT", "wb"), nullptr);
+  EXPECT_EQ(read_file("SYSTEM.DAT"), "x");
+  FILE* f = dos_open("SYSTEM.DAT", "rb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+TEST_F(DosFileTest, ResolvesDosPathsOnTheLinuxTree) {
+  std::filesystem::create_directory("Node1");
+  write_file("Node1/dorinfo1.def", "x");
+  write_file("DORINFO1.DEF", "y");
+  std::string abs_dos = dir;  // the scratch directory, written as DOS would
+  for (char& c : abs_dos) {
+    if (c == '/') c = '\\';
+  }
+  // Exact names, backslashes and a drive letter.
+  EXPECT_EQ(resolve_dos_path("DORINFO1.DEF"), "DORINFO1.DEF");
+  EXPECT_EQ(resolve_dos_path("Node1\\dorinfo1.def"), "Node1/dorinfo1.def");
+  EXPECT_EQ(resolve_dos_path(("C:" + abs_dos + "\\DORINFO1.DEF").c_str()), dir + "/DORINFO1.DEF");
+  // Names in another case, in the directory part as well as the file name.
+  EXPECT_EQ(resolve_dos_path("NODE1\\DORINFO1.DEF"), "Node1/dorinfo1.def");
+  EXPECT_EQ(resolve_dos_path(("c:" + abs_dos + "\\node1\\Dorinfo1.Def").c_str()),
+            dir + "/Node1/dorinfo1.def");
+  // Nothing matches: the converted path, for the open to fail on.
+  EXPECT_EQ(resolve_dos_path("NODE2\\DORINFO1.DEF"), "NODE2/DORINFO1.DEF");
+  EXPECT_EQ(resolve_dos_path("C:\\NO-SUCH-DIR\\DORINFO1.DEF"), "/NO-SUCH-DIR/DORINFO1.DEF");
+  EXPECT_EQ(resolve_dos_path("\\DORINFO1.DEF"), "/DORINFO1.DEF");
+}
+
+}  // namespace
+}  // namespace qsotrak
