@@ -1,0 +1,89 @@
+// The real qsotrak program run as a BBS runs it: in a directory of its own,
+// with a pseudo-terminal as its standard input and output (the caller's line,
+// or the sysop's console in a local visit) and its standard error on a pipe.
+// Everything it prints is rendered in a Terminal; the test types on the
+// pseudo-terminal's master side as the caller would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal.h"
+
+namespace qsotrak::e2e {
+
+// How long any wait may take before the test gives up. Generous, because a
+// loaded CI machine may be slow; a passing test never waits this long.
+constexpr int WAIT_LIMIT_MS = 10000;
+
+class DoorProcess {
+ public:
+  // Starts the door in `dir` with these command-line arguments.
+  explicit DoorProcess(const std::string& dir, const std::vector<std::string>& args = {});
+  // Starts another program the same way (the harness's own tests).
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args, const std::string& program);
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Types bytes on the line.
+  void send(std::string_view keys);
+  // Closes the line from the caller's side, as a modem hangs up: the door
+  // reads end of file or EIO and gets SIGHUP.
+  void hang_up();
+
+  // Waits until `done` holds, reading what the door sends meanwhile. On
+  // failure the result carries `what` and the screen as it stands.
+  ::testing::AssertionResult wait_until(const std::function<bool()>& done, const std::string& what,
+                                        int timeout_ms = WAIT_LIMIT_MS);
+  // Waits until `text` is on the screen (on `row` when it is not 0).
+  ::testing::AssertionResult wait_for_text(std::string_view text, int row = 0);
+  // Waits until `text` is on `row` and the cursor stands at (cursor_row,
+  // cursor_col): the door is waiting at that prompt.
+  ::testing::AssertionResult wait_for_prompt(std::string_view text, int row, int cursor_row,
+                                             int cursor_col);
+  // Waits for the program to end; its exit code, or -1 when it did not end
+  // in time (it is then killed). A death by signal gives 128 + the signal.
+  int wait_for_exit(int timeout_ms = WAIT_LIMIT_MS);
+  bool running() const { return pid_ > 0; }
+
+  const Terminal& screen() const { return screen_; }
+  // Every byte the door sent on the line so far, exactly as it came.
+  const std::string& output() const { return output_; }
+  // Everything the door wrote on standard error so far.
+  const std::string& error_output() const { return errors_; }
+  // The line's settings as the slave side shows them: now while the door
+  // runs, as they were when it ended afterwards.
+  termios line_settings() const;
+  // The line's settings right after it was opened, before the door started.
+  const termios& initial_line_settings() const { return initial_settings_; }
+
+  std::string failure_context() const;
+
+ private:
+  // Reads whatever is ready within timeout_ms; notices the program's end.
+  void pump(int timeout_ms);
+  void read_line();
+  void read_errors();
+  void reap(int status);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  int errors_fd_ = -1;
+  int pidfd_ = -1;
+  int exit_code_ = -1;
+  termios initial_settings_{};
+  termios final_settings_{};
+  Terminal screen_;
+  std::string output_;
+  std::string errors_;
+};
+
+}  // namespace qsotrak::e2e
