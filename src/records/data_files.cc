@@ -1,7 +1,12 @@
 // The data files' blocks byte for byte, and the single in-memory copies.
 #include "records/data_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+
+#include "platform/dos_file.h"
 
 namespace qsotrak {
 
@@ -91,6 +96,18 @@ void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block) {
   std::memcpy(block.win_date, in + WB_DATE, sizeof block.win_date);
   block.pad = in[WB_PAD];
   block.win_category = get_i16(in + WB_CATEGORY);
+}
+
+FILE* open_data_file(const char* name, const char* mode) {
+  FILE* f = dos_open(name, mode);
+  if (f == nullptr) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 bool read_player(FILE* f, PlayerRecord& record) {

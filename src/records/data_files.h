@@ -69,6 +69,11 @@ void decode_standings(const uint8_t in[STANDINGS_BLOCK_SIZE], StandingsBlock& bl
 void encode_winner(const WinnerBlock& block, uint8_t out[WINNER_BLOCK_SIZE]);
 void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block);
 
+// Opens a data file by its relative name in a binary mode ("rb", "rb+",
+// "ab", "wb", "wb+") with dos_open's rules. A directory of that name counts as a file that cannot
+// be opened (errno EISDIR). Null when it cannot be opened.
+FILE* open_data_file(const char* name, const char* mode);
+
 // Reads the next whole record; false at the end or before a trailing piece
 // shorter than a record.
 bool read_player(FILE* f, PlayerRecord& record);
