@@ -1,9 +1,115 @@
-// Placeholder: replaced by the module's implementation.
+// The program's entry: delete-player mode for the sysop, or one caller's
+// door visit in its fixed order, from the title screen to the goodbye
+// screen, with the time-expired exit to which every prompt can lead.
 #include "session/session.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "board/board_commands.h"
+#include "board/category_win.h"
+#include "door/door_config.h"
+#include "door/keyboard_input.h"
+#include "door/serial_port.h"
+#include "door/terminal_output.h"
+#include "platform/dos_file.h"
+#include "platform/host.h"
 #include "platform/program_exit.h"
+#include "records/data_files.h"
+#include "records/maintenance.h"
+#include "records/sign_on.h"
+#include "records/system_files.h"
+#include "session/honor_roll.h"
+#include "session/screens.h"
+
 namespace qsotrak {
-void program_main(int, const char* const*) { end_program(0); }
-void run_session() {}
-void time_expired_exit() { end_program(99); }
-void print_signoff_banner() {}
+
+namespace {
+
+constexpr const char* CREDIT_FIRST = "A Worked All States competition door";
+constexpr const char* CREDIT_SECOND = "for bulletin board systems";
+constexpr const char* CREDIT_THIRD = "(c) 2026 the QSOTRAK project";
+
+constexpr const char* CONFIGURATION_ERROR = "SysOp: There is a configuration error!";
+constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
+
+// QSOTRAK.CFG or the drop file could not be read: nothing of the door is
+// set up yet, so only the local console hears of it.
+[[noreturn]] void configuration_error() {
+  clear_screen();
+  host().error_write(CONFIGURATION_ERROR);
+  host().error_write(RETURNING_TO_BBS);
+  end_program(1);
+}
+
+// The key prompt in bold white at the foot of the screen; the visit ends at
+// once when the time has run out.
+void wait_for_any_key() {
+  set_color(37, 40, 1);
+  if (prompt_key(24, 1, "%s", ANY_KEY_PROMPT) == TIME_EXPIRED_KEY) time_expired_exit();
+}
+
+void goodbye() {
+  show_screen(GOODBYE_SCREEN);
+  delay_ticks(36);
+  door_close();
+  print_signoff_banner();
+}
+
+}  // namespace
+
+void program_main(int argc, const char* const* argv) {
+  winning_category = NO_CATEGORY;
+  const int arguments = argc - 1;
+  if (arguments == 1 || arguments == 2) {
+    delete_player(argv[1], arguments == 2 ? argv[2] : "");
+    print_signoff_banner();
+    end_program(0);
+  }
+  run_session();
+  end_program(0);
+}
+
+void run_session() {
+  if (read_door_setup() != 0) configuration_error();
+  if (!dos_exists_rw(STANDINGS_FILE)) create_system_files();
+  door_open();
+
+  clear_screen();
+  show_screen(TITLE_SCREEN);
+  set_color(36, 40, 1);
+  goto_xy(11, 53);
+  out_printf("%s", VERSION_TEXT);
+  load_system_files();
+  wait_for_any_key();
+
+  if (winner.winner_name[0] != '\0') show_winner();
+
+  if (sign_on() < 0) {
+    clear_screen();
+    show_screen(ACCESS_DENIED_SCREEN);
+    wait_for_any_key();
+    show_honor_roll();
+  } else {
+    run_board();
+  }
+  goodbye();
+}
+
+void time_expired_exit() {
+  show_screen(TIME_EXPIRED_SCREEN);
+  compute_standings();
+  delay_ticks(54);
+  door_close();
+  print_signoff_banner();
+  end_program(99);
+}
+
+void print_signoff_banner() {
+  char banner[200];
+  int n = std::snprintf(banner, sizeof banner, "\n\n%s%s\n%s %s\n%s\n\n", PROGRAM_NAME,
+                        VERSION_TEXT, CREDIT_FIRST, CREDIT_SECOND, CREDIT_THIRD);
+  host().console_write(std::string_view(banner, static_cast<size_t>(n)));
+}
+
 }  // namespace qsotrak
