@@ -1,0 +1,419 @@
+// The Linux host against real resources: pseudo-terminals and pipes standing
+// in for the local console and the caller's line. Each case runs the host in
+// a forked child whose standard input and output are the resource; the child
+// reports what it found wrong through a pipe, the parent plays the other end.
+#include "platform/host_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qsotrak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Failures {
+  std::string text;
+};
+#define CHILD_CHECK(f, cond) \
+  do {                       \
+    if (!(cond)) (f).text += std::to_string(__LINE__) + ": " #cond "\n"; \
+  } while (0)
+
+int64_t ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+struct ChildRun {
+  std::string failures;
+  int status = 0;
+};
+
+// Forks; the child gets `in` and `out` as its standard input and output,
+// closes `close_in_child`, runs `body` and reports; the parent runs `parent`
+// with the child's pid meanwhile, then waits for the child.
+ChildRun run_child(int in, int out, const std::vector<int>& close_in_child,
+                   const std::function<void(Failures&)>& body,
+                   const std::function<void(pid_t)>& parent = {}) {
+  int report[2];
+  if (pipe(report) != 0) return {"pipe failed", -1};
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    dup2(in, 0);
+    dup2(out, 1);
+    for (int fd : close_in_child) close(fd);
+    Failures f;
+    body(f);
+    if (!f.text.empty()) {
+      ssize_t ignored = write(report[1], f.text.data(), f.text.size());
+      (void)ignored;
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  if (parent) parent(pid);
+  ChildRun run;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(report[0], buf, sizeof buf)) > 0) run.failures.append(buf, static_cast<size_t>(n));
+  close(report[0]);
+  waitpid(pid, &run.status, 0);
+  return run;
+}
+
+void expect_clean_exit(const ChildRun& run) {
+  EXPECT_EQ(run.failures, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  void close_master() {
+    close(master);
+    master = -1;
+  }
+  void send(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads from the master until `want` has arrived in `seen` or `ms` passed.
+  bool read_until(std::string& seen, const std::string& want, int ms = 1000) const {
+    auto start = Clock::now();
+    while (seen.find(want) == std::string::npos) {
+      int left = ms - static_cast<int>(ms_since(start));
+      if (left <= 0) return false;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) continue;
+      char buf[512];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Everything the master can read within `ms`.
+  std::string drain(int ms = 50) const {
+    std::string seen;
+    read_until(seen, std::string(1, '\xff') + "never", ms);
+    return seen;
+  }
+};
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+termios settings_of(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return t;
+}
+
+// A pseudo-terminal as a BBS starts one: echo, line editing and output
+// translation on, at 38400 bit/s.
+void bbs_settings(int fd) {
+  termios t = settings_of(fd);
+  t.c_lflag |= ECHO | ICANON | ISIG;
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+// The next key from the local keyboard, waiting up to a second; -1 if none.
+int next_key(Host& h) {
+  auto start = Clock::now();
+  while (ms_since(start) < 1000) {
+    if (h.key_ready()) return h.read_key();
+    h.wait(WAKE_ON_INPUT, 100);
+  }
+  return -1;
+}
+
+// The next byte from the line through the UART registers; -1 if none came.
+int next_line_byte(Host& h) {
+  auto start = Clock::now();
+  while (ms_since(start) < 1000) {
+    if (h.port_read(0x3F8 + UART_LSR) & LSR_DATA_READY) return h.port_read(0x3F8 + UART_DATA);
+    h.wait(WAKE_ON_INPUT, 100);
+  }
+  return -1;
+}
+
+void line_send(Host& h, const std::string& bytes) {
+  for (char c : bytes) h.port_write(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+}
+
+TEST(PosixHostTest, LocalKeyboardIsRawAndReadsKeysAsDosGivesThem) {
+  Pty pty;
+  bbs_settings(pty.slave);
+  termios before = settings_of(pty.slave);
+  std::string seen;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        CHILD_CHECK(f, !h->key_ready());
+        termios raw = settings_of(0);
+        CHILD_CHECK(f, (raw.c_lflag & (ECHO | ICANON | ISIG)) == 0);
+        CHILD_CHECK(f, (raw.c_iflag & (IXON | ICRNL)) == 0);
+        CHILD_CHECK(f, (raw.c_oflag & OPOST) != 0);
+        h->console_write("ready\n");
+        std::vector<int> keys;
+        for (int i = 0; i < 11; ++i) keys.push_back(next_key(*h));
+        CHILD_CHECK(f, (keys == std::vector<int>{'a', 8, 13, 0, 'A', 0, 'P', 0, '~', 27, 'x'}));
+        h->console_write("next\n");
+        auto lone = Clock::now();
+        CHILD_CHECK(f, next_key(*h) == 27);
+        CHILD_CHECK(f, ms_since(lone) >= 50);  // waited for a sequence that never came
+        CHILD_CHECK(f, next_key(*h) == 'z');
+        CHILD_CHECK(f, !h->caller_gone());
+        h.reset();
+        CHILD_CHECK(f, same_settings(settings_of(0), before));
+      },
+      [&](pid_t) {
+        ASSERT_TRUE(pty.read_until(seen, "ready\r\n"));  // "\n" still reaches the screen as a new line
+        pty.send("a\x7f\r\x1b[A\x1bOP\x1b[15~\x1bx");
+        ASSERT_TRUE(pty.read_until(seen, "next\r\n"));
+        pty.send("\x1b");
+        usleep(150'000);
+        pty.send("z");
+      });
+  expect_clean_exit(run);
+  seen += pty.drain();
+  EXPECT_EQ(seen, "ready\r\nnext\r\n");  // no key was echoed
+  EXPECT_TRUE(same_settings(settings_of(pty.slave), before));
+}
+
+TEST(PosixHostTest, ClaimedLineIsRawCarriesBytesAndIsGivenBackAsFound) {
+  Pty pty;
+  bbs_settings(pty.slave);
+  termios before = settings_of(pty.slave);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  std::string seen;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master, err[0]},
+      [&](Failures& f) {
+        dup2(err[1], 2);
+        auto h = make_posix_host();
+        h->console_write("local\n");
+        h->claim_line(0x3F8);
+        termios raw = settings_of(0);
+        CHILD_CHECK(f, (raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) == 0);
+        CHILD_CHECK(f, (raw.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP)) == 0);
+        CHILD_CHECK(f, (raw.c_oflag & OPOST) == 0);
+        CHILD_CHECK(f, raw.c_cflag == before.c_cflag);
+        CHILD_CHECK(f, cfgetospeed(&raw) == B38400 && cfgetispeed(&raw) == B38400);
+        // Registers as a PC leaves a BBS line, on a line that is no serial device.
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MCR) == 0x0B);
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_IIR) == 0x01);
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MSR) == (MSR_CTS | MSR_CARRIER));
+        CHILD_CHECK(f, (h->port_read(0x3F8 + UART_LSR) & (LSR_TX_EMPTY | LSR_DATA_READY)) == LSR_TX_EMPTY);
+        h->port_write(0x3F8 + UART_IER, 0x05);
+        h->port_write(0x3F8 + UART_MCR, 0x03);
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_IER) == 0x05);
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MCR) == 0x03);
+        h->console_write("dropped");
+        h->error_write("to stderr");
+        line_send(*h, "Hi\n\xff\x11");
+        h->wait(WAKE_ON_INPUT, 0);  // sends what is buffered
+        std::string got;
+        for (int i = 0; i < 5; ++i) got.push_back(static_cast<char>(next_line_byte(*h)));
+        CHILD_CHECK(f, got == "q\r\x13\x7f\x03");
+        CHILD_CHECK(f, (h->port_read(0x3F8 + UART_LSR) & LSR_DATA_READY) == 0);
+        line_send(*h, "Bye");
+        h->release_line();
+        CHILD_CHECK(f, same_settings(settings_of(0), before));
+        h->console_write("banner");  // standard output is the caller's line
+        CHILD_CHECK(f, !h->caller_gone());
+      },
+      [&](pid_t) {
+        close(err[1]);
+        ASSERT_TRUE(pty.read_until(seen, "Hi\n\xff\x11"));
+        pty.send("q\r\x13\x7f\x03");  // nothing of it may be taken as editing or signals
+        ASSERT_TRUE(pty.read_until(seen, "Bye"));
+      });
+  expect_clean_exit(run);
+  seen += pty.drain();
+  EXPECT_EQ(seen, "local\r\nHi\n\xff\x11" "Bye");
+  char buf[64] = {};
+  ssize_t n = read(err[0], buf, sizeof buf - 1);
+  close(err[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "to stderr");
+  EXPECT_TRUE(same_settings(settings_of(pty.slave), before));
+}
+
+TEST(PosixHostTest, LineSettingsComeBackAtDestructionAndOnAFatalSignal) {
+  for (bool fatal : {false, true}) {
+    Pty pty;
+    bbs_settings(pty.slave);
+    termios before = settings_of(pty.slave);
+    ChildRun run = run_child(pty.slave, pty.slave, {pty.master}, [&](Failures& f) {
+      auto h = make_posix_host();
+      h->claim_line(0x2F8);
+      CHILD_CHECK(f, !same_settings(settings_of(0), before));
+      if (fatal) {
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        abort();
+      }
+    });
+    if (fatal) {
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGABRT) << run.status;
+      EXPECT_EQ(run.failures, "");
+    } else {
+      expect_clean_exit(run);
+    }
+    EXPECT_TRUE(same_settings(settings_of(pty.slave), before)) << "fatal " << fatal;
+  }
+}
+
+TEST(PosixHostTest, HangUpOfTheLineReadsAsCarrierLost) {
+  Pty pty;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        h->claim_line(0x3F8);
+        line_send(*h, "R");
+        h->wait(WAKE_ON_INPUT, 0);
+        auto start = Clock::now();
+        while ((h->port_read(0x3F8 + UART_MSR) & MSR_CARRIER) && ms_since(start) < 1000) {
+          h->wait(WAKE_ON_INPUT, 100);
+        }
+        CHILD_CHECK(f, ms_since(start) < 1000);
+        CHILD_CHECK(f, h->caller_gone());
+        // Sending to a dead line never holds the door back.
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MSR) == MSR_CTS);
+        for (int i = 0; i < 10000; ++i) {
+          CHILD_CHECK(f, h->port_read(0x3F8 + UART_LSR) & LSR_TX_EMPTY);
+          h->port_write(0x3F8 + UART_DATA, 'x');
+        }
+        h->release_line();
+      },
+      [&](pid_t) {
+        std::string seen;
+        ASSERT_TRUE(pty.read_until(seen, "R"));
+        close(pty.slave);
+        pty.slave = -1;
+        pty.close_master();
+      });
+  expect_clean_exit(run);
+}
+
+TEST(PosixHostTest, HangUpAndTerminationSignalsEndTheSessionAtOnce) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    Pty pty;
+    ChildRun run = run_child(
+        pty.slave, pty.slave, {pty.master},
+        [&](Failures& f) {
+          auto h = make_posix_host();
+          h->claim_line(0x3F8);
+          line_send(*h, "R");
+          CHILD_CHECK(f, !h->caller_gone());
+          auto start = Clock::now();
+          while (!h->caller_gone() && ms_since(start) < 3000) h->wait(WAKE_ON_INPUT | WAKE_ON_TICK, 5000);
+          CHILD_CHECK(f, h->caller_gone());
+          CHILD_CHECK(f, ms_since(start) < 1000);
+          // Only a hang-up takes the carrier with it.
+          bool carrier = h->port_read(0x3F8 + UART_MSR) & MSR_CARRIER;
+          CHILD_CHECK(f, carrier == (sig != SIGHUP));
+        },
+        [&](pid_t pid) {
+          std::string seen;
+          ASSERT_TRUE(pty.read_until(seen, "R"));
+          usleep(30'000);
+          kill(pid, sig);
+        });
+    expect_clean_exit(run);
+    EXPECT_TRUE(run.failures.empty()) << "signal " << sig;
+  }
+}
+
+TEST(PosixHostTest, EndOfAPipedStandardInputMeansTheCallerIsGone) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  int null_out = open("/dev/null", O_WRONLY);
+  ChildRun run = run_child(
+      in[0], null_out, {in[1]},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        CHILD_CHECK(f, next_key(*h) == 'a');
+        CHILD_CHECK(f, next_key(*h) == '\n');  // read as it comes
+        CHILD_CHECK(f, !h->caller_gone());
+        auto start = Clock::now();
+        while (!h->caller_gone() && ms_since(start) < 1000) h->wait(WAKE_ON_INPUT, 5000);
+        CHILD_CHECK(f, h->caller_gone());
+        CHILD_CHECK(f, !h->key_ready());
+      },
+      [&](pid_t) {
+        ASSERT_EQ(write(in[1], "a\n", 2), 2);
+        usleep(50'000);
+        close(in[1]);
+      });
+  close(in[0]);
+  close(null_out);
+  expect_clean_exit(run);
+}
+
+TEST(PosixHostTest, ClockTicksAboutEighteenTimesASecond) {
+  int null_fd = open("/dev/null", O_RDWR);
+  ChildRun run = run_child(null_fd, null_fd, {}, [&](Failures& f) {
+    auto h = make_posix_host();
+    // A wait for the tick ends when the counter moves, within one tick.
+    for (int i = 0; i < 4; ++i) {
+      uint16_t t = h->tick_count();
+      auto start = Clock::now();
+      while (h->tick_count() == t && ms_since(start) < 500) h->wait(WAKE_ON_TICK, 1000);
+      CHILD_CHECK(f, static_cast<uint16_t>(h->tick_count() - t) == 1);
+      CHILD_CHECK(f, ms_since(start) <= 70);
+    }
+    // 110 ms span about two ticks.
+    uint16_t t = h->tick_count();
+    h->wait(0, 110);
+    int moved = static_cast<uint16_t>(h->tick_count() - t);
+    CHILD_CHECK(f, moved >= 1 && moved <= 3);
+    // Wall clock and date.
+    int32_t now = h->now_seconds();
+    CHILD_CHECK(f, now - static_cast<int32_t>(time(nullptr)) <= 0 &&
+                       now - static_cast<int32_t>(time(nullptr)) >= -1);
+    time_t raw = time(nullptr);
+    tm local{};
+    localtime_r(&raw, &local);
+    Date d = h->today();
+    CHILD_CHECK(f, d.year == local.tm_year + 1900 && d.month == local.tm_mon + 1 && d.day == local.tm_mday);
+  });
+  close(null_fd);
+  expect_clean_exit(run);
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -1,0 +1,141 @@
+#include "platform/posix_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qsotrak::posix {
+
+namespace {
+
+volatile sig_atomic_t stop_flag = 0;
+volatile sig_atomic_t hangup_flag = 0;
+int wake_pipe[2] = {-1, -1};
+
+// Saved settings of standard input (0) and output (1). Written only by the
+// main flow; the fatal-signal handler only reads them.
+struct TerminalSlot {
+  volatile sig_atomic_t known = 0;     // `original` holds the settings found
+  volatile sig_atomic_t changed = 0;   // the door has changed them since
+  termios original{};
+};
+TerminalSlot slots[2];
+
+constexpr int STOP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+constexpr int HANDLED_COUNT = 3 + 6 + 1;  // the two lists and SIGPIPE
+struct Saved {
+  int sig;
+  struct sigaction action;
+};
+Saved saved_actions[HANDLED_COUNT];
+int saved_count = 0;
+
+void restore_terminals_now() {
+  for (int fd = 1; fd >= 0; --fd) {
+    if (slots[fd].known && slots[fd].changed) tcsetattr(fd, TCSANOW, &slots[fd].original);
+  }
+}
+
+void on_stop_signal(int sig) {
+  int saved_errno = errno;
+  stop_flag = 1;
+  if (sig == SIGHUP) hangup_flag = 1;
+  if (wake_pipe[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+// Runs once (SA_RESETHAND): the default action follows when the handler
+// returns, through the re-raised signal or the faulting instruction again.
+void on_fatal_signal(int sig) {
+  restore_terminals_now();
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction act {};
+  act.sa_handler = handler;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = flags;  // no SA_RESTART: a blocked write or poll returns at once
+  Saved& s = saved_actions[saved_count++];
+  s.sig = sig;
+  sigaction(sig, &act, &s.action);
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  stop_flag = 0;
+  hangup_flag = 0;
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+  saved_count = 0;
+  for (int sig : STOP_SIGNALS) install(sig, on_stop_signal, 0);
+  for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal, SA_RESETHAND);
+  install(SIGPIPE, SIG_IGN, 0);
+}
+
+void remove_signal_handlers() {
+  for (int i = saved_count - 1; i >= 0; --i) {
+    sigaction(saved_actions[i].sig, &saved_actions[i].action, nullptr);
+  }
+  saved_count = 0;
+  for (int& fd : wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+bool stop_signalled() { return stop_flag != 0; }
+bool hangup_signalled() { return hangup_flag != 0; }
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake_fd() {
+  char buf[64];
+  while (wake_pipe[0] >= 0 && read(wake_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+bool snapshot_terminal(int fd) {
+  TerminalSlot& s = slots[fd];
+  s.known = 0;
+  s.changed = 0;
+  if (tcgetattr(fd, &s.original) != 0) return false;
+  s.known = 1;
+  return true;
+}
+
+const termios* original_terminal(int fd) {
+  return slots[fd].known ? &slots[fd].original : nullptr;
+}
+
+bool set_terminal(int fd, const termios& settings) {
+  TerminalSlot& s = slots[fd];
+  if (!s.known) return false;
+  s.changed = 1;
+  return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+void restore_terminal(int fd) {
+  TerminalSlot& s = slots[fd];
+  if (s.known && s.changed) {
+    tcsetattr(fd, TCSANOW, &s.original);
+    s.changed = 0;
+  }
+}
+
+void forget_terminals() {
+  for (TerminalSlot& s : slots) {
+    s.known = 0;
+    s.changed = 0;
+  }
+}
+
+}  // namespace qsotrak::posix

@@ -1,0 +1,38 @@
+// The process-wide side of the POSIX host: signal handlers, the wake-up pipe
+// they write to, and the terminal settings that must be given back on every
+// way out, fatal signals included. Only host_posix.cc uses this.
+#pragma once
+
+#include <termios.h>
+
+namespace qsotrak::posix {
+
+// Installs the handlers and the wake-up pipe; clears the signal flags.
+// SIGHUP, SIGTERM and SIGINT set the flags below and wake any poll that
+// includes wake_fd(); SIGPIPE is ignored; SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+// SIGILL and SIGQUIT put the saved terminal settings back and then take
+// their default action.
+void install_signal_handlers();
+// Puts back the dispositions found at install time and closes the pipe.
+void remove_signal_handlers();
+
+// A hang-up, termination or interrupt signal has arrived.
+bool stop_signalled();
+// A hang-up signal in particular (the line's carrier is gone).
+bool hangup_signalled();
+// The read end of the wake-up pipe, for poll; and emptying it.
+int wake_fd();
+void drain_wake_fd();
+
+// Terminal settings. snapshot_terminal() records the settings of `fd` (0 or
+// 1) as found, when it is a terminal; set_terminal() changes them and marks
+// them for restoring; restore_terminal() puts the recorded settings back
+// when they were changed. All three do nothing for a descriptor that is not
+// a terminal.
+bool snapshot_terminal(int fd);
+const termios* original_terminal(int fd);  // null when not a terminal
+bool set_terminal(int fd, const termios& settings);
+void restore_terminal(int fd);
+void forget_terminals();
+
+}  // namespace qsotrak::posix
