@@ -1,14 +1,113 @@
-// Placeholder: replaced by the module's implementation.
+// The caller's UART, driven through its registers by polling with its
+// interrupts off, and the session clock.
 #include "door/serial_port.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "door/door_config.h"
+#include "door/terminal_output.h"
+#include "platform/host.h"
+
 namespace qsotrak {
+
 DoorState door_state{};
-uint16_t port_base_of(int) { return 0; }
-void door_open() {}
-void door_close() {}
-int tx_ready() { return 16; }
-bool rx_ready() { return false; }
-uint8_t rx_byte() { return 0; }
-void carrier_check() {}
+
+namespace {
+
+// How long a wait for the transmitter sleeps before the status is read again.
+constexpr int TX_POLL_MS = 10;
+// The window closes this many minutes before the caller's BBS time runs out.
+constexpr int32_t MINUTES_KEPT_FOR_BBS = 2;
+
+uint8_t read_register(uint16_t offset) {
+  return host().port_read(static_cast<uint16_t>(door_state.port_base + offset));
+}
+
+void write_register(uint16_t offset, uint8_t value) {
+  host().port_write(static_cast<uint16_t>(door_state.port_base + offset), value);
+}
+
+// A time in seconds held in the session clock's 32 bits. Values beyond them
+// (only from an absurd minutes-left figure) stay at the nearest end, so a
+// huge negative figure still gives a window that is over, never a long one.
+int32_t clamp_to_clock(int64_t seconds) {
+  return static_cast<int32_t>(std::clamp<int64_t>(seconds, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+uint16_t port_base_of(int com_port) {
+  switch (com_port) {
+    case 1: return 0x3F8;
+    case 2: return 0x2F8;
+    case 3: return 0x3E8;
+    case 4: return 0x2E8;
+    default: return 0;
+  }
+}
+
+void door_open() {
+  door_state.port_base = port_base_of(drop_file.com_port);
+  door_state.local_echo = true;
+  // A port number that names no known port runs locally too: no port is
+  // touched then.
+  door_state.local =
+      drop_file.com_port == 0 || drop_file.baud_rate == 0 || door_state.port_base == 0;
+  current_color = Color{37, 40, 0};
+
+  int64_t start = host().now_seconds();
+  int64_t minutes = static_cast<int64_t>(drop_file.minutes_left) - MINUTES_KEPT_FOR_BBS;
+  if (minutes >= session_time_cap) minutes = session_time_cap;
+  door_state.session_end_time = clamp_to_clock(start + 60 * minutes);
+
+  if (door_state.local) return;
+
+  host().claim_line(door_state.port_base);
+  uint8_t mcr = read_register(UART_MCR);
+  door_state.saved_out2 = (mcr & MCR_OUT2) != 0;
+  write_register(UART_MCR, static_cast<uint8_t>(mcr & ~MCR_OUT2));
+  door_state.saved_ier = read_register(UART_IER);
+  write_register(UART_IER, 0);
+  // Clears a pending interrupt indication and a byte left in the receiver.
+  read_register(UART_IIR);
+  read_register(UART_DATA);
+}
+
+void door_close() {
+  if (door_state.local) return;
+  write_register(UART_IER, door_state.saved_ier);
+  if (door_state.saved_out2) {
+    uint8_t mcr = read_register(UART_MCR);
+    write_register(UART_MCR, static_cast<uint8_t>(mcr | MCR_OUT2));
+  }
+  host().release_line();
+}
+
+int tx_ready() {
+  // Transmitter empty means holding and shift register both empty: each
+  // byte waits until the one before it has left completely.
+  while ((read_register(UART_LSR) & LSR_TX_EMPTY) == 0) {
+    host().wait(WAKE_ON_OUTPUT, TX_POLL_MS);
+  }
+  uint8_t mcr = read_register(UART_MCR);
+  write_register(UART_MCR, static_cast<uint8_t>(mcr | MCR_RTS));
+  return (read_register(UART_MSR) & MSR_CTS) ? 16 : 0;
+}
+
+bool rx_ready() { return (read_register(UART_LSR) & LSR_DATA_READY) != 0; }
+
+uint8_t rx_byte() { return read_register(UART_DATA); }
+
+void carrier_check() {
+  if (door_state.local) return;
+  if ((read_register(UART_MSR) & MSR_CARRIER) == 0) end_session();
+}
+
 bool session_over() { return door_state.session_end_time <= 0; }
+
 void end_session() { door_state.session_end_time = 0; }
+
 }  // namespace qsotrak
