@@ -1,0 +1,155 @@
+#include "door/serial_port.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/door_line_fixture.h"
+#include "door/keyboard_input.h"
+#include "door/terminal_output.h"
+
+namespace qsotrak {
+namespace {
+
+// Register accesses written as "r 2FC=0B" or "w 2FC=03", so that a wrong
+// sequence shows in full.
+std::string access(bool write, uint16_t address, uint8_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%c %03X=%02X", write ? 'w' : 'r', address, value);
+  return text;
+}
+std::string rd(uint16_t address, uint8_t value) { return access(false, address, value); }
+std::string wr(uint16_t address, uint8_t value) { return access(true, address, value); }
+
+std::vector<std::string> log_of(const SimHost& sim) {
+  std::vector<std::string> out;
+  for (const auto& a : sim.port_log) out.push_back(access(a.write, a.address, a.value));
+  return out;
+}
+
+using SerialPortTest = DoorLineTest;
+
+TEST_F(SerialPortTest, PortBaseOfComNumber) {
+  struct Case {
+    int com;
+    uint16_t base;
+  } cases[] = {{1, 0x3F8}, {2, 0x2F8}, {3, 0x3E8}, {4, 0x2E8}, {0, 0}, {5, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(port_base_of(c.com), c.base) << c.com;
+}
+
+TEST_F(SerialPortTest, LocalModeTouchesNoRegister) {
+  struct Case {
+    int com;
+    uint32_t baud;
+  } cases[] = {{0, 2400}, {0, 0}, {2, 0}, {5, 2400}, {9, 38400}};
+  for (const auto& c : cases) {
+    door_state = DoorState{};
+    sim.port_log.clear();
+    current_color = Color{31, 40, 1};
+    drop_file.com_port = static_cast<int16_t>(c.com);
+    drop_file.baud_rate = c.baud;
+    drop_file.minutes_left = 60;
+    session_time_cap = 15;
+    door_open();
+    EXPECT_TRUE(door_state.local) << c.com << " " << c.baud;
+    EXPECT_TRUE(door_state.local_echo);
+    EXPECT_EQ(current_color.foreground, 37);
+    EXPECT_EQ(current_color.background, 40);
+    EXPECT_EQ(current_color.attribute, 0);
+    send_text("hi\n");
+    carrier_check();
+    door_close();
+    EXPECT_TRUE(sim.port_log.empty()) << c.com << " " << c.baud;
+    EXPECT_EQ(sim.claim_count, 0);
+    EXPECT_EQ(sim.release_count, 0);
+  }
+  EXPECT_FALSE(session_over());
+}
+
+TEST_F(SerialPortTest, SessionWindowFromMinutesLeft) {
+  struct Case {
+    int32_t minutes_left;
+    int32_t window_seconds;
+  } cases[] = {{60, 900}, {17, 900}, {16, 840}, {10, 480}, {3, 60},
+               {2, 0},    {0, -120}, {-5, -420}};
+  for (const auto& c : cases) {
+    open_local(1, c.minutes_left);
+    EXPECT_EQ(door_state.session_end_time - SimHost::start_seconds(), c.window_seconds)
+        << c.minutes_left;
+  }
+  // An absurd figure still gives a window that is over, not a long one.
+  open_local(1, -2'000'000'000);
+  EXPECT_TRUE(session_over());
+}
+
+TEST_F(SerialPortTest, RemoteOpenTakesTheUartOverAndCloseGivesItBack) {
+  sim.mcr = 0x0B;  // DTR, RTS, OUT2
+  sim.ier = 0x05;
+  sim.line_receive("x");  // left in the receiver by the BBS
+  drop_file.com_port = 2;
+  drop_file.baud_rate = 2400;
+  door_open();
+  EXPECT_FALSE(door_state.local);
+  EXPECT_EQ(door_state.port_base, 0x2F8);
+  EXPECT_EQ(sim.claim_count, 1);
+  std::vector<std::string> expected = {rd(0x2FC, 0x0B), wr(0x2FC, 0x03), rd(0x2F9, 0x05),
+                                  wr(0x2F9, 0x00), rd(0x2FA, 0x01), rd(0x2F8, 'x')};
+  EXPECT_EQ(log_of(sim), expected);
+  EXPECT_EQ(sim.line_pending(), 0u);
+  EXPECT_EQ(sim.ier, 0);
+
+  sim.port_log.clear();
+  door_close();
+  expected = {wr(0x2F9, 0x05), rd(0x2FC, 0x03), wr(0x2FC, 0x0B)};
+  EXPECT_EQ(log_of(sim), expected);
+  EXPECT_EQ(sim.release_count, 1);
+  EXPECT_FALSE(sim.line_claimed);
+}
+
+TEST_F(SerialPortTest, CloseLeavesOut2ClearWhenItWasClear) {
+  sim.mcr = 0x03;
+  sim.ier = 0x00;
+  open_remote();
+  EXPECT_FALSE(door_state.saved_out2);
+  door_close();
+  std::vector<std::string> expected = {wr(0x2F9, 0x00)};
+  EXPECT_EQ(log_of(sim), expected);
+  EXPECT_EQ(sim.mcr & MCR_OUT2, 0);
+}
+
+TEST_F(SerialPortTest, TxReadyRaisesRtsAndReportsCts) {
+  sim.mcr = 0x09;  // DTR and OUT2, RTS down
+  open_remote();
+  EXPECT_EQ(tx_ready(), 16);
+  EXPECT_NE(sim.mcr & MCR_RTS, 0);
+  std::vector<std::string> expected = {rd(0x2FD, 0x60), rd(0x2FC, 0x01), wr(0x2FC, 0x03),
+                                  rd(0x2FE, 0x90)};
+  EXPECT_EQ(log_of(sim), expected);
+  sim.set_cts(false);
+  EXPECT_EQ(tx_ready(), 0);
+}
+
+TEST_F(SerialPortTest, ReceivesWhatIsWaiting) {
+  open_remote();
+  EXPECT_FALSE(rx_ready());
+  sim.line_receive("Z");
+  EXPECT_TRUE(rx_ready());
+  EXPECT_EQ(rx_byte(), 'Z');
+  EXPECT_FALSE(rx_ready());
+}
+
+TEST_F(SerialPortTest, LostCarrierEndsTheSessionForGood) {
+  open_remote();
+  carrier_check();
+  EXPECT_FALSE(session_over());
+  sim.set_carrier(false);
+  carrier_check();
+  EXPECT_TRUE(session_over());
+  EXPECT_EQ(door_state.session_end_time, 0);
+  sim.set_carrier(true);
+  carrier_check();
+  EXPECT_EQ(door_state.session_end_time, 0);
+}
+
+}  // namespace
+}  // namespace qsotrak
