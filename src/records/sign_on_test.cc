@@ -1,0 +1,291 @@
+#include "records/sign_on.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "door/door_config.h"
+#include "door/serial_port.h"
+#include "platform/program_exit.h"
+#include "records/data_files.h"
+#include "records/system_files.h"
+#include "support/door_fixture.h"
+
+namespace qsotrak {
+namespace {
+
+TEST(NormalizeName, UpperCasesAndLowersTheRestUnlessADigit) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"JOHN", "John"},     {"mary ann", "Mary ann"}, {"o'brien", "O'brien"},
+      {"w1aw", "W1AW"},     {"KB9XYZ", "KB9XYZ"},     {"", ""},
+      {"SMITH3RD", "SMITH3RD"}, {"j", "J"},           {"\xe9LAN", "\xe9lan"},
+  };
+  for (const Case& c : cases) {
+    char text[41];
+    std::strcpy(text, c.in);
+    EXPECT_EQ(normalize_name(text), text);
+    EXPECT_STREQ(text, c.out) << "from " << c.in;
+  }
+}
+
+TEST(IsCallSign, ADigitAmongTheFirstThreeCharacters) {
+  struct Case {
+    const char* last;
+    bool call;
+  } cases[] = {
+      {"W1AW", true}, {"KB9XYZ", true}, {"SMITH3RD", false}, {"SMITH", false},
+      {"AB1", true},  {"ABC1", false},  {"7", true},         {"AB", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_call_sign(c.last), c.call) << c.last;
+}
+
+TEST(ListLineMatches, TheWholeNameFollowedByTheEndABlankOrATab) {
+  struct Case {
+    const char* line;
+    bool match;
+  } cases[] = {
+      {"JOHN SMITH\n", true},
+      {"john smith\n", true},
+      {"JOHN SMITH", true},  // a last line without its end, or a piece cut there
+      {"JOHN SMITH\r", true},
+      {"JOHN SMITH  remark\n", true},
+      {"JOHN SMITH\tremark\n", true},
+      {"JOHN SMITHSON\n", false},
+      {"JOHN SMITH-JONES\n", false},
+      {"JOHN SMIT\n", false},
+      {" JOHN SMITH\n", false},
+      {"JOHN  SMITH\n", false},
+      {"\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(list_line_matches(c.line, "John Smith"), c.match) << c.line;
+  }
+}
+
+PlayerRecord make_player(const char* first, const char* last, const char* call) {
+  PlayerRecord p{};
+  store_text(p.first_name, first);
+  store_text(p.last_name, last);
+  store_text(p.display_first, first);
+  store_text(p.display_last, last);
+  store_text(p.call_sign, call);
+  return p;
+}
+
+std::string bytes_of(const PlayerRecord& p) {
+  return std::string(reinterpret_cast<const char*>(&p), PLAYER_RECORD_SIZE);
+}
+
+PlayerRecord record_at(const std::string& file, size_t index) {
+  PlayerRecord p{};
+  std::memcpy(&p, file.data() + index * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+  return p;
+}
+
+class SignOnTest : public DoorTest {
+ protected:
+  // A local caller whose visit window is open, as after door_open.
+  void caller(const std::string& first, const std::string& last) {
+    write_config();
+    write_drop_file(first, last);
+    ASSERT_EQ(read_door_setup(), 0);
+    door_open();
+  }
+  void players(std::initializer_list<PlayerRecord> list) {
+    std::string bytes;
+    for (const PlayerRecord& p : list) bytes += bytes_of(p);
+    write_file(PLAYER_FILE, bytes);
+  }
+};
+
+TEST_F(SignOnTest, FindPlayerTakesTheFirstMatchInAnyLetterCase) {
+  EXPECT_EQ(find_player("JOHN", "SMITH"), -1);  // no player file
+  players({make_player("MARY", "JONES", "KB9XYZ"), make_player("john", "smith", "N0AAA"),
+           make_player("JOHN", "SMITH", "N0BBB")});
+  EXPECT_EQ(find_player("JOHN", "SMITH"), 1);
+  EXPECT_STREQ(current_player.call_sign, "N0AAA");
+  EXPECT_EQ(find_player("Mary", "Jones"), 0);
+  EXPECT_EQ(find_player("JOHN", "SMITHSON"), -1);
+  EXPECT_EQ(find_player("MARY", ""), -1);
+}
+
+TEST_F(SignOnTest, FindPlayerIgnoresATrailingPieceAndUnterminatedFields) {
+  PlayerRecord full;
+  std::memset(&full, 'A', sizeof full);  // no terminator anywhere
+  write_file(PLAYER_FILE, bytes_of(full) + bytes_of(make_player("JOHN", "SMITH", "N0AAA")) +
+                              std::string(100, 'J'));
+  EXPECT_EQ(find_player(std::string(40, 'A').c_str(), std::string(40, 'A').c_str()), 0);
+  EXPECT_EQ(find_player("JOHN", "SMITH"), 1);
+  EXPECT_EQ(find_player("JJJ", "JJJ"), -1);
+}
+
+TEST_F(SignOnTest, ListsAdmitAndLockOutOnlyWholeNames) {
+  caller("JOHN", "SMITH");
+  players({make_player("JOHN", "SMITH", "KB9XYZ")});
+  const std::string long_line = std::string(79, 'x') + "JOHN SMITH\r\n";
+  struct Case {
+    const char* allow;   // null: no WASSO.TXT
+    const char* lockout; // null: no WASNOT.TXT
+    int result;
+  } cases[] = {
+      {nullptr, nullptr, 0},
+      {"", nullptr, -1},  // an empty allow list refuses everybody
+      {"MARY JONES\r\njohn smith  the sysop's friend\r\n", nullptr, 0},
+      {"JOHN SMITHSON\r\n", nullptr, -1},
+      {"JOHN SMITH\r\n", "JOHN SMITH\r\n", -1},
+      {nullptr, "JOHN SMITHSON\r\n", 0},
+      {nullptr, "Mary Jones\r\nJohn Smith\r\n", -1},
+      {nullptr, "JOHN SMITH\x1a\r\n", -1},
+      // Read in pieces of 79: the second piece of this line names him.
+      {nullptr, long_line.c_str(), -1},
+      {long_line.c_str(), nullptr, 0},
+      {nullptr, "x\x1aJOHN SMITH\r\n", 0},  // after the end of the file
+  };
+  for (const Case& c : cases) {
+    std::remove(ALLOW_LIST_FILE);
+    std::remove(LOCKOUT_LIST_FILE);
+    if (c.allow != nullptr) write_file(ALLOW_LIST_FILE, c.allow);
+    if (c.lockout != nullptr) write_file(LOCKOUT_LIST_FILE, c.lockout);
+    EXPECT_EQ(sign_on(), c.result) << (c.allow ? c.allow : "-") << " / "
+                                   << (c.lockout ? c.lockout : "-");
+  }
+  EXPECT_EQ(read_file(PLAYER_FILE).size(), PLAYER_RECORD_SIZE);  // nobody registered
+  EXPECT_EQ(sim.keys_pending(), 0u);
+}
+
+TEST_F(SignOnTest, ListThatCannotBeOpenedEndsTheProgram) {
+  caller("JOHN", "SMITH");
+  mkdir(ALLOW_LIST_FILE, 0755);
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_UPPER);
+
+  rmdir(ALLOW_LIST_FILE);
+  sim.errors.clear();
+  write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
+  chmod(LOCKOUT_LIST_FILE, 0);
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_UPPER);
+}
+
+TEST_F(SignOnTest, NewCallerTypesHisCallSign) {
+  caller("JOHN", "SMITH");
+  players({make_player("MARY", "JONES", "KB9XYZ")});
+  sim.type_keys("n0aaa\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 1);
+  const std::string file = read_file(PLAYER_FILE);
+  ASSERT_EQ(file.size(), 2 * PLAYER_RECORD_SIZE);
+  PlayerRecord p = record_at(file, 1);
+  EXPECT_STREQ(p.first_name, "JOHN");
+  EXPECT_STREQ(p.last_name, "SMITH");
+  EXPECT_STREQ(p.display_first, "John");
+  EXPECT_STREQ(p.display_last, "Smith");
+  EXPECT_STREQ(p.call_sign, "N0AAA");
+  EXPECT_EQ(p.band_select, 0xFF);
+  EXPECT_EQ(p.mode_select, 0xFF);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.band_marks), 50), std::string(50, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(p.mode_marks), 50), std::string(50, '\0'));
+  EXPECT_EQ(std::memcmp(&p, &current_player, PLAYER_RECORD_SIZE), 0);
+  EXPECT_NE(sim.console.find("Enter your CALLSIGN only (ENTER for NONE) : "), std::string::npos);
+  EXPECT_EQ(sim.console.find("Enter your LAST NAME only"), std::string::npos);
+  EXPECT_EQ(sim.errors, "");
+
+  // His next visit finds him without asking again.
+  sim.console.clear();
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(sim.console, "");
+}
+
+TEST_F(SignOnTest, CallSignAsLastNameAsksForTheLastName) {
+  caller("JOHN", "W1AW");
+  sim.type_keys("smith\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 0);  // the player file is created with him as record 0
+  const std::string file = read_file(PLAYER_FILE);
+  ASSERT_EQ(file.size(), PLAYER_RECORD_SIZE);
+  PlayerRecord p = record_at(file, 0);
+  EXPECT_STREQ(p.last_name, "W1AW");
+  EXPECT_STREQ(p.display_first, "John");
+  EXPECT_STREQ(p.display_last, "Smith");
+  EXPECT_STREQ(p.call_sign, "W1AW");
+  EXPECT_NE(sim.console.find("Enter your LAST NAME only : "), std::string::npos);
+  EXPECT_EQ(sim.console.find("CALLSIGN"), std::string::npos);
+}
+
+TEST_F(SignOnTest, EmptyLastNameIsAcceptedAndLongLinesAreCut) {
+  caller("JOHN", "W1AW");
+  sim.type_keys("\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_STREQ(current_player.display_last, "");
+
+  std::remove(PLAYER_FILE);
+  caller("JOHN", "SMITH");
+  sim.type_keys("abcdefghijklmnopqrstuvwxyz1234\r");  // 30 characters
+  EXPECT_EQ(sign_on(), 0);
+  // Cut to 20 first, then normalised: the digits cut off do not count.
+  EXPECT_STREQ(record_at(read_file(PLAYER_FILE), 0).call_sign, "Abcdefghijklmnopqrst");
+
+  std::remove(PLAYER_FILE);
+  caller("JOHN", "K1ABC");
+  sim.type_keys(std::string(45, 'q') + "7\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(std::string(record_at(read_file(PLAYER_FILE), 0).display_last),
+            "Q" + std::string(39, 'q'));
+}
+
+TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {
+  caller("john", "Smith");
+  write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
+  sim.type_keys("\r");
+  EXPECT_EQ(sign_on(), -1);
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+  EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "MARY JONES\r\njohn Smith\r\n");
+
+  // Refused at once on his next visit.
+  sim.console.clear();
+  EXPECT_EQ(sign_on(), -1);
+  EXPECT_EQ(sim.console, "");
+}
+
+TEST_F(SignOnTest, LockOutListThatCannotBeWrittenStillRefuses) {
+  caller("JOHN", "SMITH");
+  write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
+  chmod(LOCKOUT_LIST_FILE, 0444);
+  sim.type_keys("\r");
+  EXPECT_EQ(sign_on(), -1);
+  EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "MARY JONES\r\n");
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+  EXPECT_EQ(sim.errors, "");
+}
+
+TEST_F(SignOnTest, PlayerFileThatCannotBeAppendedEndsTheProgram) {
+  caller("JOHN", "SMITH");
+  mkdir(PLAYER_FILE, 0755);
+  sim.type_keys("n0aaa\r");
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+}
+
+TEST_F(SignOnTest, TimeRunningOutAtThePromptStoresNothing) {
+  caller("JOHN", "SMITH");
+  ASSERT_EQ(create_system_files(), 0);
+  sim.errors.clear();
+  sim.type_keys("n0a");  // and then nothing until the inactivity limit
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 99);
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+  EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+
+  caller("JOHN", "W1AW");
+  sim.type_keys("sm\xff");  // a 255 typed counts as the time run out
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 99);
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+}
+
+}  // namespace
+}  // namespace qsotrak

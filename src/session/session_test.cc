@@ -1,0 +1,279 @@
+#include "session/session.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "door/terminal_output.h"
+#include "platform/program_exit.h"
+#include "records/data_files.h"
+#include "records/system_files.h"
+#include "session/screens.h"
+#include "support/door_fixture.h"
+
+namespace qsotrak {
+namespace {
+
+constexpr size_t npos = std::string::npos;
+constexpr const char* CONFIG_ERROR = "SysOp: There is a configuration error!Returning to BBS......";
+
+// A fixed screen as show_screen sends it to the local console.
+std::string screen_text(ScreenTable screen) {
+  std::string text;
+  for (int i = 0; screen[i][0] != '\0'; ++i) text += std::string(screen[i]) + "\r\n";
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string player_bytes(const char* first, const char* last, const char* call) {
+  PlayerRecord p{};
+  store_text(p.first_name, first);
+  store_text(p.last_name, last);
+  store_text(p.display_first, first);
+  store_text(p.display_last, last);
+  store_text(p.call_sign, call);
+  p.band_marks[0] = 0x10;  // one state worked on 20 m
+  return std::string(reinterpret_cast<const char*>(&p), PLAYER_RECORD_SIZE);
+}
+
+StandingsBlock standings_on_disk(const std::string& bytes) {
+  StandingsBlock block{};
+  EXPECT_EQ(bytes.size(), STANDINGS_BLOCK_SIZE);
+  if (bytes.size() == STANDINGS_BLOCK_SIZE) {
+    decode_standings(reinterpret_cast<const uint8_t*>(bytes.data()), block);
+  }
+  return block;
+}
+
+class SessionTest : public DoorTest {
+ protected:
+  // The door's directory with its configuration, a caller and fresh system
+  // files, as after a first visit.
+  void door_directory(const std::string& first = "JOHN", const std::string& last = "SMITH",
+                      int com_port = 0, int baud = 0) {
+    write_config();
+    write_drop_file(first, last, com_port, baud);
+    ASSERT_EQ(create_system_files(), 0);
+    standings = StandingsBlock{};
+    winner = WinnerBlock{};
+    sim.errors.clear();
+  }
+  void name_winner(const char* name) {
+    ASSERT_EQ(load_system_files(), 0);
+    store_text(winner.winner_name, name);
+    store_text(winner.winner_call, "KB9XYZ");
+    ASSERT_EQ(save_system_files(), 0);
+    winner = WinnerBlock{};
+  }
+  size_t at(ScreenTable screen) const { return sim.console.find(screen_text(screen)); }
+  bool ends_with_banner() const {
+    const std::vector<std::string> lines = lines_of(sim.console);
+    return lines.size() >= 7 && lines[lines.size() - 5] == "QSOTRAK v. 1.0" &&
+           sim.console.ends_with("\n\n");
+  }
+};
+
+TEST_F(SessionTest, SignOffBannerIsNameVersionAndCredits) {
+  print_signoff_banner();
+  const std::vector<std::string> lines = lines_of(sim.console);
+  ASSERT_EQ(lines.size(), 7u) << sim.console;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "QSOTRAK v. 1.0");
+  EXPECT_NE(lines[3].find(' '), npos);  // the first two credit texts, joined by a blank
+  EXPECT_FALSE(lines[4].empty());
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], "");
+  EXPECT_EQ(sim.errors, "");
+  EXPECT_TRUE(sim.line_out.empty());
+}
+
+TEST_F(SessionTest, OneOrTwoArgumentsDeleteAPlayer) {
+  struct Case {
+    std::vector<std::string> args;
+    bool player_file;
+    size_t records_left;
+  } cases[] = {
+      {{"John", "Smith"}, true, 1},
+      {{"JOHN"}, true, 2},  // first name alone: the empty last name matches nobody here
+      {{"John", "Smith"}, false, 0},
+      {{"John"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::remove(PLAYER_FILE);
+    std::remove(LOCKOUT_LIST_FILE);
+    ASSERT_EQ(create_system_files(), 0);
+    if (c.player_file) {
+      write_file(PLAYER_FILE, player_bytes("JOHN", "SMITH", "KB9XYZ") +
+                                  player_bytes("MARY", "JONES", "N0AAA"));
+    }
+    sim.console.clear();
+    sim.errors.clear();
+    // No QSOTRAK.CFG: door mode would end in the configuration error.
+    EXPECT_EQ(run_program(c.args), 0) << c.args[0] << " " << c.args.size();
+    EXPECT_TRUE(ends_with_banner()) << sim.console;
+    EXPECT_EQ(sim.errors.find("configuration"), npos);
+    if (c.player_file) {
+      EXPECT_EQ(read_file(PLAYER_FILE).size(), c.records_left * PLAYER_RECORD_SIZE);
+      EXPECT_TRUE(read_file(LOCKOUT_LIST_FILE).starts_with(c.args[0] + " "));
+    }
+    EXPECT_EQ(sim.claim_count, 0);
+    EXPECT_TRUE(sim.port_log.empty());
+  }
+}
+
+TEST_F(SessionTest, ConfigurationErrorEndsWithOneLocalMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    bool config;  // QSOTRAK.CFG present, the drop file missing
+  } cases[] = {{{}, false}, {{"a", "b", "c"}, false}, {{}, true}};
+  for (const Case& c : cases) {
+    std::remove("QSOTRAK.CFG");
+    if (c.config) write_config();
+    sim.errors.clear();
+    sim.console.clear();
+    EXPECT_EQ(run_program(c.args), 1);
+    EXPECT_EQ(sim.errors, CONFIG_ERROR);
+    EXPECT_FALSE(file_exists(STANDINGS_FILE));
+    EXPECT_FALSE(file_exists(WINNER_FILE));
+    EXPECT_FALSE(ends_with_banner());
+    EXPECT_TRUE(sim.line_out.empty());
+    EXPECT_EQ(sim.claim_count, 0);
+    EXPECT_TRUE(sim.port_log.empty());
+  }
+}
+
+TEST_F(SessionTest, RefusedCallerSeesTheHonorRollAndGoodbye) {
+  door_directory("JOHN", "SMITH", 1, 38400);
+  write_file(ALLOW_LIST_FILE, "");
+  // Title, access denied, honor roll: typed once the door waits for them.
+  sim.at(1, [this] { sim.line_receive("xyz"); });
+  EXPECT_EQ(run_program({}), 0);
+  EXPECT_EQ(sim.line_pending(), 0u);
+  EXPECT_NE(sim.line_out.find("Any key to continue . . ."), npos);
+  // The local console has a copy of what the caller was sent.
+  const std::string& out = sim.console;
+  size_t title = out.find(screen_text(TITLE_SCREEN));
+  size_t version = out.find(VERSION_TEXT, title);
+  size_t denied = out.find(screen_text(ACCESS_DENIED_SCREEN), version);
+  size_t honor = out.find(screen_text(HONOR_ROLL_SCREEN), denied);
+  size_t goodbye = out.find(screen_text(GOODBYE_SCREEN), honor);
+  EXPECT_NE(goodbye, npos);
+  EXPECT_EQ(out.find(screen_text(RULES_SCREEN)), npos);
+  EXPECT_EQ(out.find(screen_text(TIME_EXPIRED_SCREEN)), npos);
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+  EXPECT_EQ(sim.claim_count, 1);
+  EXPECT_EQ(sim.release_count, 1);
+  EXPECT_FALSE(sim.line_claimed);
+  EXPECT_TRUE(ends_with_banner()) << sim.console;
+  EXPECT_EQ(sim.line_out.find("QSOTRAK v. 1.0\n"), npos);  // the banner never goes to the caller
+  EXPECT_EQ(sim.errors, "");
+}
+
+TEST_F(SessionTest, NewCallerRegistersAndLeavesByTheHonorRoll) {
+  write_config();
+  write_drop_file("JOHN", "SMITH");
+  // Title, call sign, the board's Q, the honor roll.
+  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  EXPECT_EQ(run_program({}), 0);
+  EXPECT_EQ(sim.keys_pending(), 0u);
+  // SYSTEM.DAT was missing: created, reported, before the visit.
+  EXPECT_EQ(sim.errors, "\n\nCreating necessary System files...\n\n");
+  EXPECT_TRUE(file_exists(WINNER_FILE));
+  EXPECT_EQ(read_file(PLAYER_FILE).size(), PLAYER_RECORD_SIZE);
+  EXPECT_EQ(standings_on_disk(read_file(STANDINGS_FILE)).player_count, 1);
+  size_t title = at(TITLE_SCREEN);
+  size_t rules = sim.console.find(screen_text(RULES_SCREEN), title);
+  size_t honor = sim.console.find(screen_text(HONOR_ROLL_SCREEN), rules);
+  size_t goodbye = sim.console.find(screen_text(GOODBYE_SCREEN), honor);
+  EXPECT_NE(goodbye, npos);
+  EXPECT_EQ(at(WINNER_SCREEN), npos);  // nobody has won yet
+  EXPECT_TRUE(ends_with_banner());
+}
+
+TEST_F(SessionTest, LatestWinnerIsShownToEveryCaller) {
+  door_directory();
+  name_winner("Mary Jones");
+  write_file(ALLOW_LIST_FILE, "");
+  sim.type_keys("wxyz");  // title, winner, access denied, honor roll
+  EXPECT_EQ(run_program({}), 0);
+  EXPECT_EQ(sim.keys_pending(), 0u);
+  size_t win = at(WINNER_SCREEN);
+  EXPECT_NE(win, npos);
+  EXPECT_NE(sim.console.find("Mary Jones", win), npos);
+  EXPECT_LT(win, at(ACCESS_DENIED_SCREEN));
+}
+
+TEST_F(SessionTest, TimeRunningOutAtAnyPromptEndsWith99) {
+  struct Case {
+    const char* name;
+    const char* keys;  // then nothing until the inactivity limit
+    bool winner;
+    bool refused;
+  } cases[] = {
+      {"title", "", false, false},
+      {"title, 255 typed", "\xff", false, false},
+      {"winner", "x", true, false},
+      {"access denied", "x", false, true},
+      {"honor roll", "xy", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_door_globals();
+    sim.console.clear();
+    std::remove(ALLOW_LIST_FILE);
+    door_directory();
+    // A registered player with a mark, whom the stale SYSTEM.DAT does not count yet.
+    write_file(PLAYER_FILE, player_bytes("MARY", "JONES", "N0AAA"));
+    if (c.winner) name_winner("Mary Jones");
+    if (c.refused) write_file(ALLOW_LIST_FILE, "");
+    sim.type_keys(c.keys);
+    EXPECT_EQ(run_program({}), 99);
+    size_t expired = at(TIME_EXPIRED_SCREEN);
+    EXPECT_NE(expired, npos);
+    EXPECT_EQ(at(GOODBYE_SCREEN), npos);
+    EXPECT_TRUE(ends_with_banner());
+    StandingsBlock recomputed = standings_on_disk(read_file(STANDINGS_FILE));
+    EXPECT_EQ(recomputed.player_count, 1);
+    EXPECT_EQ(recomputed.competitors[0], 1);
+  }
+}
+
+TEST_F(SessionTest, DataFileErrorsEndWith1BeforeOrAfterTheLineIsOpened) {
+  // SYSTEM.DAT read-only: it cannot be created anew, and the line is never opened.
+  door_directory("JOHN", "SMITH", 1, 38400);
+  chmod(STANDINGS_FILE, 0444);
+  EXPECT_EQ(run_program({}), 1);
+  EXPECT_EQ(sim.errors, std::string("\n\nCreating necessary System files...\n\n") + COULDNT_OPEN_LOWER);
+  EXPECT_EQ(sim.claim_count, 0);
+  EXPECT_TRUE(sim.port_log.empty());
+  EXPECT_TRUE(sim.line_out.empty());
+  EXPECT_FALSE(ends_with_banner());
+
+  // WINNERS.DAT missing: the title is shown, then the run ends without
+  // giving the line back.
+  chmod(STANDINGS_FILE, 0644);
+  std::remove(WINNER_FILE);
+  sim.errors.clear();
+  sim.line_out.clear();
+  EXPECT_EQ(run_program({}), 1);
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+  EXPECT_NE(at(TITLE_SCREEN), npos);
+  EXPECT_FALSE(file_exists(WINNER_FILE));
+  EXPECT_TRUE(sim.line_claimed);
+  EXPECT_FALSE(ends_with_banner());
+}
+
+}  // namespace
+}  // namespace qsotrak
