@@ -1,7 +1,107 @@
-// Placeholder: replaced by the module's implementation.
+// The latest winner's announcement and the honor roll: a fixed screen with
+// the values of the standings written over it, then one key.
 #include "session/honor_roll.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/categories.h"
+#include "door/door_config.h"
+#include "door/keyboard_input.h"
+#include "door/terminal_output.h"
+#include "records/data_files.h"
+#include "session/screens.h"
+#include "session/session.h"
+
 namespace qsotrak {
-int centred_column(size_t, int) { return 1; }
-void show_winner() {}
-void show_honor_roll() {}
+
+namespace {
+
+constexpr int ANNOUNCEMENT_WIDTH = 80;
+// The overall leader's line is centred under "Overall Leader" (columns 30
+// to 43), the middle of 74 columns.
+constexpr int LEADER_WIDTH = 74;
+
+// A text field of a data block holds its text up to the first NUL; a block
+// read from a damaged file may have none, so a field is never read past its
+// own width.
+template <size_t N>
+int field_length(const char (&field)[N]) {
+  return static_cast<int>(strnlen(field, N));
+}
+
+// Writes an announcement line, formatted beforehand, centred in `width`
+// columns of `row`. It goes out as "%s", so a % in a name shows as it is.
+void write_centred(int row, int width, const char* line) {
+  goto_xy(row, centred_column(std::strlen(line), width));
+  out_printf("%s", line);
+}
+
+void wait_for_key() {
+  set_color(37, 40, 1);
+  if (prompt_key(24, 1, "%s", ANY_KEY_PROMPT) == TIME_EXPIRED_KEY) time_expired_exit();
+}
+
+}  // namespace
+
+int centred_column(size_t length, int width) {
+  if (width <= 0 || length >= static_cast<size_t>(width)) return 1;
+  int column = (width - static_cast<int>(length)) / 2;
+  return column < 1 ? 1 : column;
+}
+
+void show_winner() {
+  char line[160];
+  clear_screen();
+  show_screen(WINNER_SCREEN);
+
+  set_color(37, 40, 1);
+  std::snprintf(line, sizeof line, "Congratulations to %.*s!", field_length(winner.winner_name),
+                winner.winner_name);
+  write_centred(10, ANNOUNCEMENT_WIDTH, line);
+  std::snprintf(line, sizeof line, "%.*s is the latest to achieve WAS in our competition.",
+                field_length(winner.winner_call), winner.winner_call);
+  write_centred(12, ANNOUNCEMENT_WIDTH, line);
+
+  set_color(36, 40, 1);
+  std::snprintf(line, sizeof line,
+                "The %s competition has been reset and future contacts must",
+                category_name(winner.win_category, door_config));
+  write_centred(14, ANNOUNCEMENT_WIDTH, line);
+  std::snprintf(line, sizeof line, "be dated ON or AFTER %.*s", field_length(winner.win_date),
+                winner.win_date);
+  write_centred(15, ANNOUNCEMENT_WIDTH, line);
+
+  wait_for_key();
+}
+
+void show_honor_roll() {
+  show_screen(HONOR_ROLL_SCREEN);
+
+  // The configured name of the eighth mode over the label "SPECIAL", in
+  // ten columns so that nothing of the label is left before the colon.
+  set_color(37, 40, 1);
+  goto_xy(19, 49);
+  out_printf("%-10.10s", door_config.eighth_mode);
+
+  set_color(36, 40, 1);
+  if (standings.overall_leader[0] != '\0') {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.*s, %.*s", field_length(standings.overall_leader),
+                  standings.overall_leader, field_length(standings.leader_call[0]),
+                  standings.leader_call[0]);
+    write_centred(10, LEADER_WIDTH, line);
+  }
+  // Row 11 + i: band category i beside its label, mode category i + 8
+  // beside the label of the same row.
+  for (int i = 1; i <= 8; ++i) {
+    goto_xy(11 + i, 16);
+    out_printf("%-10.10s [%i]", standings.leader_call[i], standings.leader_count[i]);
+    goto_xy(11 + i, 61);
+    out_printf("%-10.10s [%i]", standings.leader_call[i + 8], standings.leader_count[i + 8]);
+  }
+
+  wait_for_key();
+}
+
 }  // namespace qsotrak
