@@ -60,7 +60,7 @@ const char* const TITLE_SCREEN[] = {
 // the registration prompt. The eighth mode is listed as SPECIAL whatever its
 // configured name.
 const char* const RULES_SCREEN[] = {
-    "\x1b[40m\x1b[2J\x1b[36;40m\x1b[28CPlease READ!!",
+    "\x1b[40m\x1b[2J\x1b[1;1H\x1b[36;40m\x1b[28CPlease READ!!",
     " ",
     "\x1b[0;1m\x1b[3CWelcome to QSOtrak. This door allows you to compete against other u\x1b[s",
     "\x1b[users",

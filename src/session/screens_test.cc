@@ -112,6 +112,23 @@ TEST_P(ScreenTableTest, StoredLinesKeepTheTableRules) {
   AnsiScreen screen = drawn(c.table);
   EXPECT_TRUE(screen.faults.empty()) << screen.faults.front();
   EXPECT_LE(screen.lowest_row_written, 23) << "rows 24 and 25 belong to the prompts";
+
+  // Each screen places itself after its erase, so that a terminal whose
+  // erase leaves the cursor where it was (here on the prompt row) shows it
+  // the same.
+  AnsiScreen vt;
+  vt.erase_homes = false;
+  vt.fill('#');
+  vt.feed("\x1b[24;1H");
+  draw(vt, c.table);
+  if (!board) {
+    for (int r = 1; r <= 25; ++r)
+      for (int col = 1; col <= 80; ++col) {
+        ASSERT_EQ(vt.at(r, col).ch, screen.at(r, col).ch) << "row " << r << " col " << col;
+        ASSERT_EQ(vt.at(r, col).fg, screen.at(r, col).fg) << "row " << r << " col " << col;
+        ASSERT_EQ(vt.at(r, col).bold, screen.at(r, col).bold) << "row " << r << " col " << col;
+      }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenTableTest, ::testing::ValuesIn(SCREENS),

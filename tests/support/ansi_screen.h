@@ -1,6 +1,7 @@
 // A small ANSI.SYS-like terminal for unit tests: an 80 x 25 grid of
 // code-page-437 bytes with the foreground and bold of each cell. It reads
-// what the door sends (ESC [2J clears and homes, ESC [r;cH, ESC [nC, ESC [K,
+// what the door sends (ESC [2J clears and, unless told otherwise, homes;
+// ESC [r;cH, ESC [nC, ESC [K,
 // ESC [s and ESC [u save and restore the position, ESC [...m, CR, LF, BS,
 // form feed) and notes every sequence it does not know, every write outside
 // the grid and every scroll as a fault.
@@ -78,6 +79,9 @@ class AnsiScreen {
 
   int row() const { return row_; }
   int col() const { return col_; }
+  // ANSI.SYS and BBS terminals home the cursor on ESC [2J; VT100-like
+  // terminals leave it where it was.
+  bool erase_homes = true;
   int lowest_row_written = 0;
   std::vector<std::string> faults;
 
@@ -129,8 +133,16 @@ class AnsiScreen {
     };
     switch (bytes[j]) {
       case 'J':
-        if (param(0, 0) == 2) clear();
-        else faults.push_back("erase other than 2J");
+        if (param(0, 0) == 2) {
+          int row = row_, col = col_;
+          clear();
+          if (!erase_homes) {
+            row_ = row;
+            col_ = col;
+          }
+        } else {
+          faults.push_back("erase other than 2J");
+        }
         break;
       case 'H':
       case 'f':
