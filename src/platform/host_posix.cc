@@ -190,9 +190,10 @@ class PosixHost : public Host {
 
   void wait(unsigned wake, int max_ms) override {
     flush_output(false);
-    if (caller_gone()) return;
+    // A wait for input ends at once when the caller is gone; a wait for the
+    // tick still sleeps, so that a pause after a hang-up does not spin.
     bool want_input = (wake & WAKE_ON_INPUT) != 0;
-    if (want_input && (!keys_.empty() || !rx_empty())) return;
+    if (want_input && (caller_gone() || !keys_.empty() || !rx_empty())) return;
     if ((wake & WAKE_ON_OUTPUT) && claimed_ && (line_lost() || tx_.size() < TX_LIMIT)) return;
     if (want_input) keyboard_raw_mode();
 

@@ -343,6 +343,14 @@ TEST(PosixHostTest, HangUpAndTerminationSignalsEndTheSessionAtOnce) {
           while (!h->caller_gone() && ms_since(start) < 3000) h->wait(WAKE_ON_INPUT | WAKE_ON_TICK, 5000);
           CHILD_CHECK(f, h->caller_gone());
           CHILD_CHECK(f, ms_since(start) < 1000);
+          // A pause after the caller is gone still sleeps until the tick.
+          uint16_t t = h->tick_count();
+          int waits = 0;
+          while (h->tick_count() == t && waits < 1000) {
+            h->wait(WAKE_ON_TICK, 1000);
+            ++waits;
+          }
+          CHILD_CHECK(f, waits <= 3);
           // Only a hang-up takes the carrier with it.
           bool carrier = h->port_read(0x3F8 + UART_MSR) & MSR_CARRIER;
           CHILD_CHECK(f, carrier == (sig != SIGHUP));
