@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/door_config.h"
+#include "door/serial_port.h"
 #include "platform/program_exit.h"
 #include "records/system_files.h"
 #include "records/test_players.h"
@@ -28,6 +29,9 @@ class MaintenanceTest : public DoorTest {
     std::strcpy(door_config.begin_date, "01/01/26");
     create_system_files();
     sim.errors.clear();
+    // A caller at the local console with time left, for the honor roll
+    // that ends a save.
+    door_state.session_end_time = sim.now_seconds() + 900;
   }
 
   static PlayerRecord john_smith() {
@@ -65,6 +69,7 @@ TEST_F(MaintenanceTest, SavePlayerWritesTheRecordAtItsPlaceAndRecomputes) {
   EXPECT_EQ(disk.leader_count[4], 4);
   EXPECT_EQ(disk.player_count, 3);
   EXPECT_EQ(standings_image(standings), standings_image(disk));
+  EXPECT_EQ(sim.keys_pending(), 0u);  // the honor roll took its key
 }
 
 TEST_F(MaintenanceTest, SavePlayerOfAOneRecordFileKeepsItsLength) {

@@ -1,0 +1,212 @@
+// The whole-file operations on the player file (standings, category reset,
+// deletion) beside a plain read and a plain copy of the same file, on files
+// of 10,000, 100,000 and 1,000,000 players, with the process's peak memory
+// before and after each operation.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "door/door_config.h"
+#include "platform/host.h"
+#include "platform/sim_host.h"
+#include "records/data_files.h"
+#include "records/maintenance.h"
+#include "records/system_files.h"
+
+namespace {
+
+using namespace qsotrak;
+
+constexpr size_t CHUNK = 64 * 1024;  // the plain read's and copy's chunk
+
+SimHost sim_host;
+std::string scratch_root;
+long current_players = -1;
+
+// Seconds per pass of the plain read and copy, per file size, for the ratio
+// counters of the operations measured after them.
+std::map<long, double> read_seconds;
+std::map<long, double> copy_seconds;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A player file of `players` records, as a competition fills it: names,
+// call signs, a third of the players idle, the rest with marks scattered
+// over a few bands and modes. Written a record at a time.
+void write_player_file(long players) {
+  std::mt19937 rng(12345);
+  FILE* f = std::fopen(PLAYER_FILE, "wb");
+  for (long i = 0; i < players; ++i) {
+    PlayerRecord r{};
+    char first[32], last[32], call[32];
+    std::snprintf(first, sizeof first, "FIRST%ld", i);
+    std::snprintf(last, sizeof last, "LAST%ld", i % 977);
+    std::snprintf(call, sizeof call, "K%ldX%ld", i % 10, i);
+    store_text(r.first_name, first);
+    store_text(r.last_name, last);
+    store_text(r.display_first, first);
+    store_text(r.display_last, last);
+    store_text(r.call_sign, call);
+    if (i % 3 != 0) {
+      const uint8_t bands = static_cast<uint8_t>(rng());
+      const uint8_t modes = static_cast<uint8_t>(rng());
+      for (int s = 0; s < STATE_COUNT; ++s) {
+        if (rng() % 100 < 40) r.band_marks[s] = static_cast<uint8_t>(rng()) & bands;
+        if (rng() % 100 < 20) r.mode_marks[s] = static_cast<uint8_t>(rng()) & modes;
+      }
+    }
+    r.band_select = 0xFF;
+    r.mode_select = 0xFF;
+    write_player(f, r);
+  }
+  std::fclose(f);
+}
+
+// Makes the scratch directory of `players` the current one, with its files.
+void use_player_file(long players) {
+  if (players == current_players) return;
+  std::filesystem::current_path(scratch_root);
+  if (current_players >= 0) {
+    std::filesystem::remove_all(scratch_root + "/" + std::to_string(current_players));
+  }
+  const std::string dir = scratch_root + "/" + std::to_string(players);
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  std::strcpy(door_config.begin_date, "01/01/26");
+  create_system_files();
+  write_player_file(players);
+  current_players = players;
+}
+
+void report(benchmark::State& state, long rss_before, double seconds = 0) {
+  const auto bytes = static_cast<int64_t>(state.range(0)) * static_cast<int64_t>(PLAYER_RECORD_SIZE);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_rss_kb"] = static_cast<double>(peak_rss_kb());
+  state.counters["rss_growth_kb"] = static_cast<double>(peak_rss_kb() - rss_before);
+  const long players = state.range(0);
+  if (seconds > 0 && state.iterations() > 0) {
+    const double per_pass = seconds / static_cast<double>(state.iterations());
+    if (read_seconds.count(players)) state.counters["x_read"] = per_pass / read_seconds[players];
+    if (copy_seconds.count(players)) state.counters["x_copy"] = per_pass / copy_seconds[players];
+  }
+}
+
+// Runs `pass` for every iteration and returns the seconds they took.
+template <typename Pass>
+double timed(benchmark::State& state, Pass pass) {
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) pass();
+  return seconds_since(start);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  use_player_file(state.range(0));
+  static char chunk[CHUNK];
+  const long before = peak_rss_kb();
+  const double seconds = timed(state, [] {
+    FILE* f = std::fopen(PLAYER_FILE, "rb");
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    size_t total = 0;
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) total += got + chunk[0];
+    std::fclose(f);
+    benchmark::DoNotOptimize(total);
+  });
+  read_seconds[state.range(0)] = seconds / static_cast<double>(state.iterations());
+  report(state, before);
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  use_player_file(state.range(0));
+  static char chunk[CHUNK];
+  const long before = peak_rss_kb();
+  const double seconds = timed(state, [] {
+    FILE* in = std::fopen(PLAYER_FILE, "rb");
+    FILE* out = std::fopen("COPY.TMP", "wb");
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) std::fwrite(chunk, 1, got, out);
+    std::fclose(in);
+    std::fclose(out);
+  });
+  std::remove("COPY.TMP");
+  copy_seconds[state.range(0)] = seconds / static_cast<double>(state.iterations());
+  report(state, before);
+}
+
+void BM_ComputeStandings(benchmark::State& state) {
+  use_player_file(state.range(0));
+  const long before = peak_rss_kb();
+  const double seconds = timed(state, [] { compute_standings(); });
+  report(state, before, seconds);
+}
+
+void BM_ResetCategory(benchmark::State& state) {
+  use_player_file(state.range(0));
+  const long before = peak_rss_kb();
+  const double seconds = timed(state, [] { reset_category(0x10, 0x80); });
+  report(state, before, seconds);
+}
+
+// A name that is not registered: the whole file is rewritten, the standings
+// recomputed and the lock-out line appended, every time.
+void BM_DeletePlayer(benchmark::State& state) {
+  use_player_file(state.range(0));
+  const long before = peak_rss_kb();
+  const double seconds = timed(state, [] {
+    delete_player("NOBODY", "HERE");
+    sim_host.console.clear();
+  });
+  report(state, before, seconds);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+// Registered size by size, so that each operation runs beside its plain
+// read and copy on the same file.
+void register_all() {
+  for (long players : {0L, 10'000L, 100'000L, 1'000'000L}) {
+    sizes(benchmark::RegisterBenchmark("PlainRead", BM_PlainRead)->Arg(players));
+    sizes(benchmark::RegisterBenchmark("PlainCopy", BM_PlainCopy)->Arg(players));
+    sizes(benchmark::RegisterBenchmark("ComputeStandings", BM_ComputeStandings)->Arg(players));
+    sizes(benchmark::RegisterBenchmark("ResetCategory", BM_ResetCategory)->Arg(players));
+    sizes(benchmark::RegisterBenchmark("DeletePlayer", BM_DeletePlayer)->Arg(players));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  set_host(&sim_host);
+  char tmpl[] = "/tmp/qsotrak-records-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return 1;
+  scratch_root = tmpl;
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(scratch_root);
+  set_host(nullptr);
+  return 0;
+}

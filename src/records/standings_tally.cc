@@ -1,0 +1,249 @@
+// Counting the standings record by record. The counting rules: a category's
+// count is the number of states marked in it, the overall count the number
+// of marks over all 100 mark bytes; a leader is replaced only by a strictly
+// greater count, so of equal counts the earlier record leads; a competitor
+// has at least one state marked in the category; category 0's competitors
+// are all players.
+#include "records/standings_tally.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace qsotrak {
+
+namespace {
+
+constexpr const char* NO_LEADER = "-----";
+
+constexpr size_t FIRST_AT = offsetof(PlayerRecord, display_first);
+constexpr size_t LAST_AT = offsetof(PlayerRecord, display_last);
+constexpr size_t CALL_AT = offsetof(PlayerRecord, call_sign);
+constexpr size_t BANDS_AT = offsetof(PlayerRecord, band_marks);
+constexpr size_t MODES_AT = offsetof(PlayerRecord, mode_marks);
+constexpr size_t NAME_WIDTH = sizeof(PlayerRecord::display_first);
+constexpr size_t CALL_WIDTH = sizeof(PlayerRecord::call_sign);
+
+constexpr uint64_t LOW_BITS = 0x0101010101010101ULL;
+
+// 50 mark bytes as seven words; the last holds bytes 48 and 49 alone.
+struct MarkWords {
+  uint64_t w[7];
+};
+
+// Loaded straight from the record image, without reading past the 50 bytes.
+inline MarkWords load_marks(const uint8_t* marks) {
+  MarkWords m;
+  for (int i = 0; i < 6; ++i) std::memcpy(&m.w[i], marks + 8 * i, 8);
+  uint64_t tail;
+  std::memcpy(&tail, marks + 42, 8);  // bytes 42..49; 42..47 are in m.w[5]
+  if constexpr (std::endian::native == std::endian::little) {
+    m.w[6] = tail >> 48;
+  } else {
+    m.w[6] = tail & 0xFFFF;
+  }
+  return m;
+}
+
+inline int popcount_portable(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * LOW_BITS) >> 56);
+}
+
+template <bool kPopcnt>
+[[gnu::always_inline]] inline int popcount(uint64_t x) {
+  if constexpr (kPopcnt) {
+    return std::popcount(x);
+  } else {
+    return popcount_portable(x);
+  }
+}
+
+// Number of set bits in the 50 bytes: the marks of all eight categories.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline int marks_set(const MarkWords& m) {
+  int n = 0;
+  for (uint64_t word : m.w) n += popcount<kPopcnt>(word);
+  return n;
+}
+
+// Number of the 50 bytes with any bit set: no category of the eight can
+// count more states than that.
+template <bool kPopcnt>
+[[gnu::always_inline]] inline int states_marked(const MarkWords& m) {
+  int n = 0;
+  for (uint64_t word : m.w) {
+    uint64_t t = word | (word >> 4);
+    t |= t >> 2;
+    t |= t >> 1;
+    n += popcount<kPopcnt>(t & LOW_BITS);
+  }
+  return n;
+}
+
+// The bits set in any of the 50 bytes.
+inline uint8_t any_marks(const MarkWords& m) {
+  uint64_t all = 0;
+  for (uint64_t word : m.w) all |= word;
+  all |= all >> 32;
+  all |= all >> 16;
+  all |= all >> 8;
+  return static_cast<uint8_t>(all & 0xFF);
+}
+
+// counts[k]: how many of the 50 bytes have bit (0x80 >> k) set.
+void count_states(const MarkWords& m, int counts[8]) {
+  for (int k = 0; k < 8; ++k) {
+    uint64_t lanes = 0;  // each byte lane sums at most 7 ones
+    for (uint64_t word : m.w) lanes += (word >> (7 - k)) & LOW_BITS;
+    counts[k] = static_cast<int>((lanes * LOW_BITS) >> 56);
+  }
+}
+
+// A text field of a record image as a terminated text, also when the field
+// holds no terminator.
+void field_text(const uint8_t* field, size_t width, char* out) {
+  std::memcpy(out, field, width);
+  out[width] = '\0';
+}
+
+void store_call(StandingsBlock& block, int category, const uint8_t* record) {
+  char call[CALL_WIDTH + 1];
+  field_text(record + CALL_AT, CALL_WIDTH, call);
+  store_text(block.leader_call[category], call);
+}
+
+// Takes the eight categories first..first+7 over from their leaders where
+// this record's counts in `marks` are strictly greater; returns their new
+// floor.
+[[gnu::noinline]] int take_leads(StandingsBlock& block, int first, const uint8_t* marks,
+                                 const uint8_t* record) {
+  int counts[8];
+  count_states(load_marks(marks), counts);
+  int floor = STATE_COUNT;
+  for (int k = 0; k < 8; ++k) {
+    const int c = first + k;
+    if (static_cast<int16_t>(counts[k]) > block.leader_count[c]) {
+      block.leader_count[c] = static_cast<int16_t>(counts[k]);
+      store_call(block, c, record);
+    }
+    if (block.leader_count[c] < floor) floor = block.leader_count[c];
+  }
+  return floor;
+}
+
+[[gnu::noinline]] void take_overall_lead(StandingsBlock& block, int total,
+                                         const uint8_t* record) {
+  block.leader_count[0] = static_cast<int16_t>(total);
+  char first[NAME_WIDTH + 1];
+  char last[NAME_WIDTH + 1];
+  field_text(record + FIRST_AT, NAME_WIDTH, first);
+  field_text(record + LAST_AT, NAME_WIDTH, last);
+  char name[2 * NAME_WIDTH + 2];
+  std::snprintf(name, sizeof name, "%s %s", first, last);
+  store_text(block.overall_leader, name);
+  store_call(block, 0, record);
+}
+
+// The eight bits of `bits` as eight byte lanes of 0 or 1, lane i for the
+// bit of value 1 << i, so that the competitors of eight categories are
+// summed with one addition per player.
+inline uint64_t spread_bits(uint8_t bits) {
+  const uint64_t picked = (bits * LOW_BITS) & 0x8040201008040201ULL;
+  return ((picked + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL) >> 7;
+}
+
+// Adds byte lanes summed by spread_bits to the competitors of the eight
+// categories first..first+7 (category first + k has the bit 0x80 >> k).
+void add_competitors(int32_t (&competitors)[8], uint64_t lanes) {
+  for (int i = 0; i < 8; ++i) competitors[7 - i] += static_cast<int32_t>((lanes >> (8 * i)) & 0xFF);
+}
+
+template <bool kPopcnt>
+[[gnu::always_inline]] inline void tally_block(StandingsTally& tally, StandingsBlock& block,
+                                               const uint8_t* records, size_t count) {
+  constexpr size_t LANE_LIMIT = 255;  // a byte lane holds up to 255 players
+  uint64_t band_lanes = 0;
+  uint64_t mode_lanes = 0;
+  size_t in_lanes = 0;
+  for (size_t r = 0; r < count; ++r) {
+    const uint8_t* record = records + r * PLAYER_RECORD_SIZE;
+    const MarkWords bands = load_marks(record + BANDS_AT);
+    const MarkWords modes = load_marks(record + MODES_AT);
+    band_lanes += spread_bits(any_marks(bands));
+    mode_lanes += spread_bits(any_marks(modes));
+    if (++in_lanes == LANE_LIMIT) {
+      add_competitors(tally.band_competitors, band_lanes);
+      add_competitors(tally.mode_competitors, mode_lanes);
+      band_lanes = mode_lanes = 0;
+      in_lanes = 0;
+    }
+
+    const int band_total = marks_set<kPopcnt>(bands);
+    const int mode_total = marks_set<kPopcnt>(modes);
+    if (band_total > tally.band_floor && states_marked<kPopcnt>(bands) > tally.band_floor) {
+      tally.band_floor = take_leads(block, 1, record + BANDS_AT, record);
+    }
+    if (mode_total > tally.mode_floor && states_marked<kPopcnt>(modes) > tally.mode_floor) {
+      tally.mode_floor = take_leads(block, 9, record + MODES_AT, record);
+    }
+    const int total = band_total + mode_total;
+    if (static_cast<int16_t>(total) > block.leader_count[0]) {
+      take_overall_lead(block, total, record);
+    }
+  }
+  add_competitors(tally.band_competitors, band_lanes);
+  add_competitors(tally.mode_competitors, mode_lanes);
+  block.player_count += static_cast<int32_t>(count);
+}
+
+void tally_portable(StandingsTally& tally, StandingsBlock& block, const uint8_t* records,
+                    size_t count) {
+  tally_block<false>(tally, block, records, count);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with the processor's bit-count instruction.
+[[gnu::target("popcnt")]] void tally_popcnt(StandingsTally& tally, StandingsBlock& block,
+                                           const uint8_t* records, size_t count) {
+  tally_block<true>(tally, block, records, count);
+}
+
+const bool HAVE_POPCNT = __builtin_cpu_supports("popcnt");
+#endif
+
+}  // namespace
+
+void tally_begin(StandingsTally& tally, StandingsBlock& block) {
+  std::memset(&tally, 0, sizeof tally);
+  std::memset(block.overall_leader, 0, sizeof block.overall_leader);
+  block.player_count = 0;
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    store_text(block.leader_call[c], NO_LEADER);
+    block.competitors[c] = 0;
+    block.leader_count[c] = 0;
+  }
+}
+
+void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* records,
+                   size_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HAVE_POPCNT) {
+    tally_popcnt(tally, block, records, count);
+    return;
+  }
+#endif
+  tally_portable(tally, block, records, count);
+}
+
+void tally_end(const StandingsTally& tally, StandingsBlock& block) {
+  for (int k = 0; k < 8; ++k) {
+    block.competitors[1 + k] = tally.band_competitors[k];
+    block.competitors[9 + k] = tally.mode_competitors[k];
+  }
+  block.competitors[0] = block.player_count;
+}
+
+}  // namespace qsotrak
