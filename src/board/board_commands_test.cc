@@ -34,10 +34,10 @@ TEST(FindState, CodesForTwoCharactersAndNameBeginningsForMore) {
 
 // A signed-on caller with SYSTEM.DAT, WINNERS.DAT and a player file of two
 // records, his own the second.
-class BoardCommandsTest : public BoardTest {
+class BoardCommandsTest : public BoardVisitTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
+    BoardVisitTest::SetUp();
     ASSERT_EQ(create_system_files(), 0);
     PlayerRecord me = player("John", "Smith", "W1XYZ");
     me.band_select = 0x10;
@@ -59,7 +59,7 @@ class BoardCommandsTest : public BoardTest {
 };
 
 TEST_F(BoardCommandsTest, PromptAndMenusInBothForms) {
-  AnsiScreen single, mode_menu, band_menu, all;
+  BoardTerminal single, mode_menu, band_menu, all;
   sim.at(1, [&] { single = screen(); sim.type_keys("M\r"); });
   sim.at(2, [&] { mode_menu = screen(); sim.type_keys("4B\r"); });
   sim.at(3, [&] { band_menu = screen(); sim.type_keys("9"); });
@@ -115,7 +115,7 @@ TEST_F(BoardCommandsTest, MenuKeysSelectOrGiveTheChoiceError) {
 }
 
 TEST_F(BoardCommandsTest, MarkingAndUnmarkingWithTheRedrawRules) {
-  AnsiScreen marked, unmarked;
+  BoardTerminal marked, unmarked;
   size_t redraws_after_bell = 0, redraws_after_mark = 0, redraws_after_unmark = 0;
   sim.at(1, [&] { sim.type_keys("X\r"); });
   sim.at(2, [&] { redraws_after_bell = redraws(); sim.type_keys("TX\r"); });
@@ -149,7 +149,7 @@ TEST_F(BoardCommandsTest, ModeThenBandLeavesTheOtherMarksAlone) {
   me.mode_marks[OHIO] = 0x80;  // Ohio in CW
   me.band_marks[OHIO] = 0x40;  // and on 40 m
   sign_in(me);
-  AnsiScreen twenty;
+  BoardTerminal twenty;
   sim.type_keys("M\r1B\r4TX\rB\r2B\r4");
   sim.at(1, [&] { twenty = screen(); sim.type_keys("Q\r "); });
 

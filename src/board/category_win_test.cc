@@ -19,10 +19,10 @@ constexpr StateIndex WYOMING = 49;
 // Three players; the caller, the second, has 49 states in his selection and
 // lacks only Wyoming. Every record carries other marks that a win must not
 // touch.
-class CategoryWinTest : public BoardTest {
+class CategoryWinTest : public BoardVisitTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
+    BoardVisitTest::SetUp();
     ASSERT_EQ(create_system_files(), 0);
   }
 
@@ -96,7 +96,7 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   sign_in_one_state_short(0x10, 0x00, player("John", "Smith", "W1XYZ"));
   sim.set_today({3, 7, 2027});
   const StandingsBlock before = saved_standings();
-  AnsiScreen confirmation;
+  BoardTerminal confirmation;
   sim.type_keys("WY\r");
   sim.at(1, [&] { confirmation = screen(); sim.type_keys("y "); });
 
@@ -153,7 +153,7 @@ TEST_F(CategoryWinTest, DecliningUnmarksTheFiftiethState) {
     sign_in_one_state_short(0x10, 0x00, player("John", "Smith", "W1XYZ"));
     const std::string winners_before = read_file(WINNER_FILE);
     next_case();
-    AnsiScreen back;
+    BoardTerminal back;
     sim.type_keys("WY\r");
     sim.type_keys(answer);
     sim.at(1, [&] { back = screen(); sim.type_keys("Q\r "); });

@@ -20,7 +20,7 @@ namespace qsotrak {
 // Renders a byte stream as ANSI.SYS does: ESC [ row ; col H, cursor moves,
 // ESC [ 2 J (clear and home), ESC [ K, ESC [ s / u, colours with ESC [ ... m,
 // form feed, CR, LF, BS. Rows and columns count from 1.
-class AnsiScreen {
+class BoardTerminal {
  public:
   struct Cell {
     char ch = ' ';
@@ -28,7 +28,7 @@ class AnsiScreen {
     bool bright = false;
   };
 
-  explicit AnsiScreen(std::string_view bytes = {}) {
+  explicit BoardTerminal(std::string_view bytes = {}) {
     clear();
     feed(bytes);
   }
@@ -158,7 +158,7 @@ class AnsiScreen {
 
 // A caller signed on in local mode with an ANSI terminal, his session window
 // open for an hour, and the door's configuration in memory.
-class BoardTest : public DoorTest {
+class BoardVisitTest : public DoorTest {
  protected:
   static constexpr const char* TITLE = "Test BBS WAS Competition";
 
@@ -219,7 +219,7 @@ class BoardTest : public DoorTest {
   // Full redraws so far: only a full redraw writes the board's title.
   size_t redraws() const { return sent_count(TITLE); }
 
-  AnsiScreen screen() const { return AnsiScreen(sim.console); }
+  BoardTerminal screen() const { return BoardTerminal(sim.console); }
 };
 
 }  // namespace qsotrak
