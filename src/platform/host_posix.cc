@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/posix_keys.h"
 #include "platform/posix_signals.h"
 
 namespace qsotrak {
@@ -24,7 +25,6 @@ constexpr int STDERR = 2;
 constexpr size_t TX_LIMIT = 4096;       // line output is sent in pieces of this size
 constexpr size_t TX_HARD_LIMIT = 65536; // beyond this a write waits for the line
 constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than this
-constexpr int ESCAPE_WAIT_MS = 50;      // how long a lone ESC waits for its sequence
 constexpr uint8_t LSR_HOLDING_EMPTY = 0x20;
 constexpr uint8_t MCR_DTR = 0x01;
 
@@ -255,63 +255,29 @@ class PosixHost : public Host {
     return t;
   }
 
-  // Turns the next keystroke in the input into key codes: DEL reads as
-  // Backspace; a terminal's escape sequence (ESC [ ... final, ESC O x) reads
-  // as an extended key, 0 and a second code; an ESC with nothing after it
-  // within a moment stays 27.
+  // Turns the next keystroke in the input into key codes, waiting a moment
+  // for the rest of an escape sequence.
   void decode_key() {
     if (rx_empty()) fill_input(0);
     if (rx_empty()) return;
-    int c = take_byte();
-    if (c == 127) {
-      keys_.push_back(8);
-      return;
-    }
-    if (c != 27) {
-      keys_.push_back(c);
-      return;
-    }
     timespec start = monotonic_now();
-    int next = peek_byte_within(start);
-    if (next != '[' && next != 'O') {
-      keys_.push_back(27);
-      return;
-    }
-    take_byte();
-    int second = next;
-    if (next == 'O') {
-      int b = peek_byte_within(start);
-      if (b >= 0x20 && b <= 0x7E) second = take_byte();
-    } else {
-      // Parameters and intermediates up to the final byte; the Linux console's
-      // function keys put one more '[' first.
-      bool first = true;
-      while (true) {
-        int b = peek_byte_within(start);
-        if (b < 0x20 || b > 0x7E) break;
-        take_byte();
-        if (b >= 0x40 && !(first && b == '[')) {
-          second = b;
-          break;
-        }
-        first = false;
+    bool more_may_come = true;
+    while (true) {
+      std::string_view pending(rx_.data() + rx_pos_, rx_.size() - rx_pos_);
+      size_t used = posix::decode_keystroke(pending, more_may_come, keys_);
+      if (used > 0) {
+        for (size_t i = 0; i < used; ++i) take_byte();
+        return;
       }
-    }
-    keys_.push_back(0);
-    keys_.push_back(second);
-  }
-
-  // The next input byte without taking it, waiting for it until the escape
-  // wait that began at `start` is over; -1 when none came.
-  int peek_byte_within(const timespec& start) {
-    while (rx_empty()) {
       timespec now = monotonic_now();
       int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-      int left = ESCAPE_WAIT_MS - static_cast<int>(spent);
-      if (left <= 0 || input_ended_ || posix::stop_signalled()) return -1;
-      fill_input(left);
+      int left = posix::ESCAPE_WAIT_MS - static_cast<int>(spent);
+      if (left <= 0 || input_ended_ || posix::stop_signalled()) {
+        more_may_come = false;
+      } else {
+        fill_input(left);
+      }
     }
-    return static_cast<unsigned char>(rx_[rx_pos_]);
   }
 
   // --- input from standard input ---------------------------------------------
