@@ -199,11 +199,6 @@ template <bool kPopcnt>
   block.player_count += static_cast<int32_t>(count);
 }
 
-void tally_portable(StandingsTally& tally, StandingsBlock& block, const uint8_t* records,
-                    size_t count) {
-  tally_block<false>(tally, block, records, count);
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with the processor's bit-count instruction.
 [[gnu::target("popcnt")]] void tally_popcnt(StandingsTally& tally, StandingsBlock& block,
@@ -235,7 +230,12 @@ void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* 
     return;
   }
 #endif
-  tally_portable(tally, block, records, count);
+  tally_records_portable(tally, block, records, count);
+}
+
+void tally_records_portable(StandingsTally& tally, StandingsBlock& block,
+                            const uint8_t* records, size_t count) {
+  tally_block<false>(tally, block, records, count);
 }
 
 void tally_end(const StandingsTally& tally, StandingsBlock& block) {

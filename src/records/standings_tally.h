@@ -25,6 +25,10 @@ void tally_begin(StandingsTally& tally, StandingsBlock& block);
 // Counts `count` whole record images, back to back, in file order.
 void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* records,
                    size_t count);
+// The same count without the processor's bit-count instruction, as it runs
+// where there is none.
+void tally_records_portable(StandingsTally& tally, StandingsBlock& block,
+                            const uint8_t* records, size_t count);
 // Sets the competitors from the players counted.
 void tally_end(const StandingsTally& tally, StandingsBlock& block);
 

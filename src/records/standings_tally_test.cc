@@ -1,0 +1,99 @@
+#include "records/standings_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/categories.h"
+#include "records/test_players.h"
+
+namespace qsotrak {
+namespace {
+
+using namespace testing_players;
+
+// The standings straight from the counting rules, one category at a time.
+StandingsBlock reference(const std::vector<PlayerRecord>& players) {
+  StandingsBlock b{};
+  for (int c = 0; c < CATEGORY_COUNT; ++c) std::strcpy(b.leader_call[c], "-----");
+  for (const PlayerRecord& r : players) {
+    int total = 0;
+    for (int c = 1; c < CATEGORY_COUNT; ++c) {
+      const auto bit = static_cast<uint8_t>(0x80 >> ((c - 1) % 8));
+      const int n = c <= 8 ? count_worked(r, bit, 0) : count_worked(r, 0, bit);
+      total += n;
+      if (n > 0) b.competitors[c] += 1;
+      if (n > b.leader_count[c]) {
+        b.leader_count[c] = static_cast<int16_t>(n);
+        std::strcpy(b.leader_call[c], r.call_sign);
+      }
+    }
+    if (total > b.leader_count[0]) {
+      b.leader_count[0] = static_cast<int16_t>(total);
+      std::snprintf(b.overall_leader, sizeof b.overall_leader, "%s %s", r.display_first,
+                    r.display_last);
+      std::strcpy(b.leader_call[0], r.call_sign);
+    }
+    b.player_count += 1;
+  }
+  b.competitors[0] = b.player_count;
+  return b;
+}
+
+// Players of every kind: idle, a few marks, many bands, everything, with
+// counts that climb slowly so that leaders change all through the file.
+std::vector<PlayerRecord> varied_players(int count) {
+  std::mt19937 rng(7);
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    PlayerRecord r = make_player(("F" + n).c_str(), ("L" + n).c_str(), ("K" + n).c_str());
+    const int kind = i % 5;
+    const int marked = (i * 50) / count;
+    for (int s = 0; s < STATE_COUNT; ++s) {
+      if (kind == 1 && s < marked) r.band_marks[s] = static_cast<uint8_t>(1u << (i % 8));
+      if (kind == 2) r.band_marks[s] = static_cast<uint8_t>(rng() & rng());
+      if (kind == 3) r.mode_marks[s] = static_cast<uint8_t>(rng() & rng() & rng());
+      if (kind == 4 && rng() % 60 == 0) {
+        r.band_marks[s] = 0xFF;
+        r.mode_marks[s] = 0xFF;
+      }
+    }
+    if (i >= 301 || kind != 0) r.mode_marks[10] |= 0x04;  // YL: 399 competitors in a row
+    players.push_back(r);
+  }
+  players[count / 2].mode_marks[49] = 0x01;  // the last mark byte alone
+  return players;
+}
+
+TEST(StandingsTally, MatchesTheCountingRulesWithAndWithoutBitCountInstruction) {
+  const std::vector<PlayerRecord> players = varied_players(700);  // more than 255 per call
+  const std::string bytes = images(players);
+  const StandingsBlock expected = reference(players);
+  using Tally = void (*)(StandingsTally&, StandingsBlock&, const uint8_t*, size_t);
+  for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
+    static StandingsTally tally;
+    StandingsBlock block{};
+    tally_begin(tally, block);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // In uneven pieces, as a file is read.
+    tally_fn(tally, block, data, 300);
+    tally_fn(tally, block, data + 300 * PLAYER_RECORD_SIZE, 1);
+    tally_fn(tally, block, data + 301 * PLAYER_RECORD_SIZE, 399);
+    tally_end(tally, block);
+    EXPECT_EQ(block.player_count, 700);
+    EXPECT_STREQ(block.overall_leader, expected.overall_leader);
+    for (int c = 0; c < CATEGORY_COUNT; ++c) {
+      EXPECT_EQ(block.competitors[c], expected.competitors[c]) << c;
+      EXPECT_EQ(block.leader_count[c], expected.leader_count[c]) << c;
+      EXPECT_STREQ(block.leader_call[c], expected.leader_call[c]) << c;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qsotrak
