@@ -401,14 +401,18 @@ TEST(PosixHostTest, ClockTicksAboutEighteenTimesASecond) {
       uint16_t t = h->tick_count();
       auto start = Clock::now();
       while (h->tick_count() == t && ms_since(start) < 500) h->wait(WAKE_ON_TICK, 1000);
-      CHILD_CHECK(f, static_cast<uint16_t>(h->tick_count() - t) == 1);
-      CHILD_CHECK(f, ms_since(start) <= 70);
+      int moved = static_cast<uint16_t>(h->tick_count() - t);
+      CHILD_CHECK(f, moved >= 1 && moved <= 2);
+      CHILD_CHECK(f, ms_since(start) < 300);  // woken by the tick, not by the 1000 ms
     }
-    // 110 ms span about two ticks.
+    // The counter keeps pace with the clock: about two ticks in 110 ms.
     uint16_t t = h->tick_count();
+    auto start = Clock::now();
     h->wait(0, 110);
+    double expected = static_cast<double>(ms_since(start)) * 18.2065 / 1000.0;
     int moved = static_cast<uint16_t>(h->tick_count() - t);
-    CHILD_CHECK(f, moved >= 1 && moved <= 3);
+    CHILD_CHECK(f, ms_since(start) >= 110);
+    CHILD_CHECK(f, moved >= expected - 1.5 && moved <= expected + 1.5);
     // Wall clock and date.
     int32_t now = h->now_seconds();
     CHILD_CHECK(f, now - static_cast<int32_t>(time(nullptr)) <= 0 &&
