@@ -329,6 +329,65 @@ TEST(PosixHostTest, HangUpOfTheLineReadsAsCarrierLost) {
   expect_clean_exit(run);
 }
 
+TEST(PosixHostTest, ALineThatIsNotReadHoldsOutputBackWithoutLoss) {
+  Pty pty;
+  constexpr size_t TOTAL = 200'000;
+  std::string received;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        h->claim_line(0x3F8);
+        size_t sent = 0;
+        int held_back = 0;
+        auto start = Clock::now();
+        while (sent < TOTAL && ms_since(start) < 3000) {
+          if (h->port_read(0x3F8 + UART_LSR) & LSR_TX_EMPTY) {
+            h->port_write(0x3F8 + UART_DATA, static_cast<uint8_t>('A' + sent % 26));
+            ++sent;
+          } else {
+            ++held_back;
+            h->wait(WAKE_ON_OUTPUT, 1000);
+          }
+        }
+        CHILD_CHECK(f, sent == TOTAL);
+        CHILD_CHECK(f, held_back > 0);        // the line was full while nobody read it
+        CHILD_CHECK(f, held_back < 10'000);  // and the door slept rather than spun
+        h->release_line();
+      },
+      [&](pid_t) {
+        usleep(200'000);  // the caller reads nothing for a while
+        std::string all(TOTAL, '\0');
+        for (size_t i = 0; i < TOTAL; ++i) all[i] = static_cast<char>('A' + i % 26);
+        pty.read_until(received, all, 3000);
+      });
+  expect_clean_exit(run);
+  EXPECT_EQ(received.size(), TOTAL);
+  bool in_order = true;
+  for (size_t i = 0; i < received.size(); ++i) in_order = in_order && received[i] == static_cast<char>('A' + i % 26);
+  EXPECT_TRUE(in_order);
+}
+
+TEST(PosixHostTest, AClosedOutputPipeReadsAsCarrierLost) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // nobody will ever read the line
+  ChildRun run = run_child(in[0], out[1], {in[1]}, [&](Failures& f) {
+    auto h = make_posix_host();
+    h->claim_line(0x3F8);
+    line_send(*h, "hello");
+    h->wait(WAKE_ON_INPUT, 0);  // sends; SIGPIPE must not end the door
+    CHILD_CHECK(f, h->port_read(0x3F8 + UART_MSR) == MSR_CTS);
+    CHILD_CHECK(f, h->caller_gone());
+    h->release_line();
+  });
+  close(in[0]);
+  close(in[1]);
+  close(out[1]);
+  expect_clean_exit(run);
+}
+
 TEST(PosixHostTest, HangUpAndTerminationSignalsEndTheSessionAtOnce) {
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
     Pty pty;
