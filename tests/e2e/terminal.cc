@@ -61,6 +61,14 @@ std::string cp437_to_utf8(unsigned char byte) {
   return out;
 }
 
+int cells(std::string_view utf8) {
+  int n = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
 Terminal::Terminal() {
   vt_ = vterm_new(SCREEN_ROWS, SCREEN_COLS);
   vterm_set_utf8(vt_, 1);

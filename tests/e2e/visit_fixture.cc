@@ -8,6 +8,126 @@
 
 namespace qsotrak::e2e {
 
+namespace {
+constexpr size_t OVERALL_AT = 0, DATE_AT = 61, CALL_AT = 214, PLAYERS_AT = 572, COMPETITORS_AT = 576,
+                 COUNT_AT = 644;
+}  // namespace
+
+SystemFile::SystemFile(const std::string& date) : bytes_(STANDINGS_BLOCK_SIZE, '\0') {
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    begin_date(c, date);
+    leader(c, "-----", 0);
+  }
+}
+
+SystemFile SystemFile::from_bytes(const std::string& bytes) {
+  SystemFile f;
+  f.bytes_ = bytes;
+  f.bytes_.resize(STANDINGS_BLOCK_SIZE, '\0');
+  return f;
+}
+
+void SystemFile::put_text(size_t offset, size_t width, const std::string& text) {
+  std::string field = text.substr(0, width - 1);
+  field.resize(width, '\0');
+  bytes_.replace(offset, width, field);
+}
+
+std::string SystemFile::text(size_t offset, size_t width) const {
+  std::string field = bytes_.substr(offset, width);
+  return field.substr(0, field.find('\0'));
+}
+
+void SystemFile::put_int(size_t offset, int size, int value) {
+  for (int i = 0; i < size; ++i) bytes_[offset + i] = static_cast<char>((static_cast<unsigned>(value) >> (8 * i)) & 0xFF);
+}
+
+int SystemFile::get_int(size_t offset, int size) const {
+  uint32_t v = 0;
+  for (int i = 0; i < size; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[offset + i])) << (8 * i);
+  return size == 2 ? static_cast<int16_t>(v) : static_cast<int32_t>(v);
+}
+
+SystemFile& SystemFile::overall_leader(const std::string& name) {
+  put_text(OVERALL_AT, 61, name);
+  return *this;
+}
+SystemFile& SystemFile::begin_date(int c, const std::string& date) {
+  put_text(DATE_AT + 9 * c, 9, date);
+  return *this;
+}
+SystemFile& SystemFile::leader(int c, const std::string& call, int count) {
+  put_text(CALL_AT + 21 * c, 21, call);
+  put_int(COUNT_AT + 2 * c, 2, count);
+  return *this;
+}
+SystemFile& SystemFile::competitors(int c, int count) {
+  put_int(COMPETITORS_AT + 4 * c, 4, count);
+  return *this;
+}
+SystemFile& SystemFile::player_count(int count) {
+  put_int(PLAYERS_AT, 4, count);
+  return *this;
+}
+std::string SystemFile::overall_leader() const { return text(OVERALL_AT, 61); }
+std::string SystemFile::begin_date(int c) const { return text(DATE_AT + 9 * c, 9); }
+std::string SystemFile::leader_call(int c) const { return text(CALL_AT + 21 * c, 21); }
+int SystemFile::leader_count(int c) const { return get_int(COUNT_AT + 2 * c, 2); }
+int SystemFile::competitors(int c) const { return get_int(COMPETITORS_AT + 4 * c, 4); }
+int SystemFile::player_count() const { return get_int(PLAYERS_AT, 4); }
+
+std::string winner_file(const std::string& name, const std::string& call, const std::string& date,
+                        int category) {
+  std::string bytes(WINNER_BLOCK_SIZE, '\0');
+  bytes.replace(0, name.size(), name);
+  bytes.replace(61, call.size(), call);
+  bytes.replace(72, date.size(), date);
+  bytes[82] = static_cast<char>(category & 0xFF);
+  bytes[83] = static_cast<char>((category >> 8) & 0xFF);
+  return bytes;
+}
+
+std::string time_limit_rule() {
+  std::string r;
+  for (int i = 0; i < 41; ++i) r += "─";
+  return r;
+}
+
+std::string pad(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+::testing::AssertionResult VisitTest::at_key_prompt() { return door_->wait_for_prompt(ANY_KEY, 24, 24, 26); }
+
+::testing::AssertionResult VisitTest::at_title() {
+  auto r = door_->wait_for_text("Welcome to", 3);
+  return r ? at_key_prompt() : r;
+}
+
+::testing::AssertionResult VisitTest::at_honor_roll() {
+  auto r = door_->wait_for_text("Overall Leader", 9);
+  return r ? at_key_prompt() : r;
+}
+
+// The cursor stands one blank after the prompt's colon.
+::testing::AssertionResult VisitTest::at_board(bool all) {
+  return all ? door_->wait_for_prompt(BOARD_PROMPT_ALL, 21, 21, 30) : door_->wait_for_prompt(BOARD_PROMPT, 21, 21, 41);
+}
+
+void VisitTest::leaves_normally(bool banner) {
+  // The subtitle's last row is the screen's last text: all of it is there.
+  ASSERT_TRUE(door_->wait_for_text("CHAMPIONSHIP!", 17));
+  expect_text(17, 35, "CHAMPIONSHIP!", 36, true);
+  expect_text(5, 32, "73 & Good Luck in", 36, true);
+  expect_text(6, 29, "pursuit of the coveted");
+  expect_text(14, 38, "AWARD", 36, true);
+  EXPECT_EQ(door_->wait_for_exit(), 0) << door_->failure_context();
+  if (banner) {
+    EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
+  }
+}
+
 void VisitTest::SetUp() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qsotrak-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -72,6 +192,18 @@ std::vector<PlayerRecord> VisitTest::read_players() const {
   std::vector<PlayerRecord> players(bytes.size() / sizeof(PlayerRecord));
   if (!players.empty()) std::memcpy(players.data(), bytes.data(), players.size() * sizeof(PlayerRecord));
   return players;
+}
+
+void VisitTest::expect_text(int row, int col, const std::string& text) const {
+  ASSERT_TRUE(door_);
+  EXPECT_EQ(door_->screen().text_at(row, col, cells(text)), text)
+      << "at row " << row << ", column " << col << "\n" << door_->screen().dump();
+}
+
+void VisitTest::expect_text(int row, int col, const std::string& text, int fg, bool bold) const {
+  expect_text(row, col, text);
+  EXPECT_EQ(door_->screen().fg(row, col), fg) << "colour at row " << row << ", column " << col;
+  EXPECT_EQ(door_->screen().bold(row, col), bold) << "brightness at row " << row << ", column " << col;
 }
 
 DoorProcess& VisitTest::start(const std::vector<std::string>& args) {

@@ -1,0 +1,114 @@
+// The end of the caller's time, reached at the door's prompts: the screen
+// he sees, exit code 99, the standings recomputed and his marks not saved.
+#include <gtest/gtest.h>
+
+
+#include "visit_fixture.h"
+
+namespace qsotrak::e2e {
+namespace {
+
+// The time-expired exit as the caller sees it: the screen, exit code 99,
+// the banner, and no change to his record.
+class TimeExpiredTest : public VisitTest {
+ protected:
+  void SetUp() override {
+    VisitTest::SetUp();
+    write_config();
+    PlayerRecord john = make_player("JOHN", "SMITH", "John", "Smith", "KB9XYZ");
+    john.band_select = 0x10;
+    john.mode_select = 0x00;
+    write_players({john});
+    before_ = read_file(PLAYER_FILE);
+  }
+  // Checked while the screen stands, before the banner scrolls it.
+  void expires() {
+    // EXPIRED's bottom row is the screen's last text.
+    ASSERT_TRUE(door_->wait_until([&] { return screen().fg(17, 22) == 34; }, "EXPIRED on row 17"));
+    expect_text(11, 7, time_limit_rule(), 37, true);
+    EXPECT_EQ(screen().fg(9, 4), 31) << "TIME LIMIT in red";
+    EXPECT_FALSE(screen().bold(9, 4));
+    EXPECT_EQ(door_->wait_for_exit(), 99) << door_->failure_context();
+    EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
+    EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the visit's record is not written";
+    EXPECT_EQ(SystemFile::from_bytes(read_file(STANDINGS_FILE)).player_count(), 1) << "standings recomputed";
+  }
+  std::string before_;
+};
+
+// Two minutes left on the BBS: the window is closed from the start, so the
+// first key is taken and the next wait ends the visit.
+TEST_F(TimeExpiredTest, TwoMinutesLeftClosesTheWindowAfterTheFirstKey) {
+  Caller caller;
+  caller.minutes = 2;
+  write_drop_file(caller);
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  expires();
+}
+
+// A byte 255 reads as the end of the time at whatever prompt it comes: in a
+// typed line on the board, after the winner's prompt was passed.
+TEST_F(TimeExpiredTest, ByteInATypedLineOnTheBoard) {
+  write_drop_file();
+  write_file(WINNER_FILE, winner_file("Mary Jones", "W1ABC", "03/04/26", 4));
+  write_file(STANDINGS_FILE, SystemFile().bytes());
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for_text("Congratulations to Mary Jones!", 10));
+  ASSERT_TRUE(at_key_prompt());
+  door.send(" ");
+  ASSERT_TRUE(at_board(false));
+  door.send("T\xffX");
+  ASSERT_TRUE(door.wait_for_prompt(BOARD_PROMPT, 21, 21, 44)) << "the 255 is taken into the line";
+  door.send("\r");
+  expires();
+}
+
+// At the registration prompt of a new caller.
+TEST_F(TimeExpiredTest, ByteAtTheRegistrationPrompt) {
+  Caller mary;
+  mary.first = "MARY";
+  mary.last = "JONES";
+  write_drop_file(mary);
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
+  door.send("\xff\r");
+  expires();
+}
+
+// At the access-denied prompt of a caller on both lists: the lock-out wins.
+TEST_F(TimeExpiredTest, ByteAtTheAccessDeniedPrompt) {
+  write_drop_file();
+  write_file(ALLOW_LIST_FILE, "JOHN SMITH remark after a blank\r\n");
+  write_file(LOCKOUT_LIST_FILE, "JOHN SMITH\r\n");
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for_text("for access to this competition", 16));
+  ASSERT_TRUE(at_key_prompt());
+  door.send("\xff");
+  expires();
+}
+
+// A caller who hangs up is gone at once: the visit ends by the time-expired
+// exit without saving what he marked.
+TEST_F(TimeExpiredTest, HangUpOnTheBoard) {
+  write_drop_file();
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  ASSERT_TRUE(at_board(false));
+  door.send("TX\r");
+  ASSERT_TRUE(door.wait_for_text("TEXAS", 11));
+  door.hang_up();
+  EXPECT_EQ(door.wait_for_exit(), 99) << door.failure_context();
+  EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the marks of the visit are not saved";
+}
+
+}  // namespace
+}  // namespace qsotrak::e2e
