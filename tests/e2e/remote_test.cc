@@ -121,9 +121,7 @@ TEST_F(RemoteCallerTest, ByteFromTheLineEndsTheVisit) {
   DoorProcess& door = start_on_the_line();
   ASSERT_TRUE(at_title());
   door.send("\xff");
-  ASSERT_TRUE(door.wait_until([&] { return door.screen().fg(17, 22) == 34; }, "EXPIRED on row 17"));
-  EXPECT_TRUE(door.screen().row_contains(11, time_limit_rule()));
-  EXPECT_EQ(door.wait_for_exit(), 99) << door.failure_context();
+  leaves_by_time_expired(false);
   EXPECT_TRUE(cr_after_every_lf(door.output()));
   EXPECT_TRUE(same_settings(door.initial_line_settings(), door.line_settings()));
 }

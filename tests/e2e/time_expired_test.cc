@@ -2,7 +2,6 @@
 // he sees, exit code 99, the standings recomputed and his marks not saved.
 #include <gtest/gtest.h>
 
-
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
@@ -21,15 +20,8 @@ class TimeExpiredTest : public VisitTest {
     write_players({john});
     before_ = read_file(PLAYER_FILE);
   }
-  // Checked while the screen stands, before the banner scrolls it.
   void expires() {
-    // EXPIRED's bottom row is the screen's last text.
-    ASSERT_TRUE(door_->wait_until([&] { return screen().fg(17, 22) == 34; }, "EXPIRED on row 17"));
-    expect_text(11, 7, time_limit_rule(), 37, true);
-    EXPECT_EQ(screen().fg(9, 4), 31) << "TIME LIMIT in red";
-    EXPECT_FALSE(screen().bold(9, 4));
-    EXPECT_EQ(door_->wait_for_exit(), 99) << door_->failure_context();
-    EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
+    leaves_by_time_expired();
     EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the visit's record is not written";
     EXPECT_EQ(SystemFile::from_bytes(read_file(STANDINGS_FILE)).player_count(), 1) << "standings recomputed";
   }

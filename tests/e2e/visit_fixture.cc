@@ -128,6 +128,19 @@ void VisitTest::leaves_normally(bool banner) {
   }
 }
 
+// Checked while the screen stands, before the banner scrolls it.
+void VisitTest::leaves_by_time_expired(bool banner) {
+  // EXPIRED's bottom row is the screen's last text.
+  ASSERT_TRUE(door_->wait_until([&] { return screen().fg(17, 22) == 34; }, "EXPIRED on row 17"));
+  expect_text(11, 7, time_limit_rule(), 37, true);
+  EXPECT_EQ(screen().fg(9, 4), 31) << "TIME LIMIT in red";
+  EXPECT_FALSE(screen().bold(9, 4));
+  EXPECT_EQ(door_->wait_for_exit(), 99) << door_->failure_context();
+  if (banner) {
+    EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
+  }
+}
+
 void VisitTest::SetUp() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qsotrak-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);

@@ -117,6 +117,9 @@ class VisitTest : public ::testing::Test {
   // The goodbye screen, then the end of the visit with exit code 0 and, on
   // the local console, the sign-off banner.
   void leaves_normally(bool banner = true);
+  // The time-expired screen, then the end of the visit with exit code 99 and
+  // the sign-off banner.
+  void leaves_by_time_expired(bool banner = true);
 
   // The screen shows `text` from (row, col); with a colour, its first cell
   // has that foreground and brightness.
