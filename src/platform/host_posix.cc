@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/posix_keys.h"
+#include "platform/posix_output.h"
 #include "platform/posix_signals.h"
 
 namespace qsotrak {
@@ -28,23 +29,19 @@ constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than 
 constexpr uint8_t LSR_HOLDING_EMPTY = 0x20;
 constexpr uint8_t MCR_DTR = 0x01;
 
-// Writes all of `bytes` to `fd`, waiting when it is full; gives up on an
-// error (a closed console has nowhere to show anything).
-void write_all(int fd, const char* data, size_t size) {
+// Writes all of `bytes` to standard error; gives up on an error, and after
+// a stop signal when the stream would make it wait.
+void error_out(const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    ssize_t n = write(STDERR, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR && !posix::stop_signalled()) {
       continue;
+    } else {
+      return;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-      continue;
-    }
-    return;
   }
 }
 
@@ -79,10 +76,12 @@ class PosixHost : public Host {
     stdin_tty_ = posix::snapshot_terminal(STDIN);
     posix::snapshot_terminal(STDOUT);
     posix::install_signal_handlers();
+    out_.open();
   }
 
   ~PosixHost() override {
     flush_output(true);
+    out_.close();
     posix::restore_terminal(STDOUT);
     posix::restore_terminal(STDIN);
     posix::forget_terminals();
@@ -92,11 +91,11 @@ class PosixHost : public Host {
   void console_write(std::string_view bytes) override {
     // Once the door has had the caller's line, standard output is that line.
     if (ever_claimed_) return;
-    write_all(STDOUT, bytes.data(), bytes.size());
+    out_.write_all(bytes.data(), bytes.size());
   }
 
   void error_write(std::string_view bytes) override {
-    write_all(STDERR, bytes.data(), bytes.size());
+    error_out(bytes.data(), bytes.size());
   }
 
   bool key_ready() override {
@@ -212,7 +211,7 @@ class PosixHost : public Host {
     }
     if (!tx_.empty() && !line_lost()) {
       out_index = n;
-      fds[n++] = {STDOUT, POLLOUT, 0};
+      fds[n++] = {out_.poll_fd(), POLLOUT, 0};
     }
     if (poll(fds, static_cast<nfds_t>(n), timeout) <= 0) return;
     if (wake_index >= 0 && fds[wake_index].revents) posix::drain_wake_fd();
@@ -359,32 +358,24 @@ class PosixHost : public Host {
     return static_cast<uint8_t>((cts ? MSR_CTS : 0) | (carrier ? MSR_CARRIER : 0));
   }
 
-  // Sends buffered line output. With `all`, waits until the line has taken
+  // Sends buffered line output. With `all`, sleeps until the line has taken
   // everything; otherwise sends only what the line takes now. After a stop
   // signal nothing waits any more: what the line does not take is dropped.
   void flush_output(bool all) {
     while (tx_pos_ < tx_.size() && !line_down_) {
-      bool may_wait = all && !posix::stop_signalled();
-      pollfd fds[2] = {{STDOUT, POLLOUT, 0}, {posix::wake_fd(), POLLIN, 0}};
-      nfds_t n = (may_wait && posix::wake_fd() >= 0) ? 2 : 1;
-      int r = poll(fds, n, may_wait ? -1 : 0);
-      if (r < 0 && errno == EINTR) continue;
-      if (n == 2 && fds[1].revents) posix::drain_wake_fd();
-      if (r < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      ssize_t sent = out_.write_now(tx_.data() + tx_pos_, tx_.size() - tx_pos_);
+      if (sent < 0) {
         line_down_ = true;
-        break;
-      }
-      if (!(fds[0].revents & POLLOUT)) {
-        if (may_wait) continue;
-        if (posix::stop_signalled()) tx_pos_ = tx_.size();
-        break;
-      }
-      size_t piece = std::min(tx_.size() - tx_pos_, TX_LIMIT);
-      ssize_t sent = write(STDOUT, tx_.data() + tx_pos_, piece);
-      if (sent > 0) {
+      } else if (sent > 0) {
         tx_pos_ += static_cast<size_t>(sent);
-      } else if (sent < 0 && errno != EINTR && errno != EAGAIN) {
-        line_down_ = true;
+      } else if (posix::stop_signalled()) {
+        tx_pos_ = tx_.size();
+      } else if (!all) {
+        break;
+      } else {
+        posix::Output::Ready ready = out_.wait_writable();
+        if (ready == posix::Output::Ready::gone) line_down_ = true;
+        if (ready == posix::Output::Ready::stopped) tx_pos_ = tx_.size();
       }
     }
     if (line_down_ || tx_pos_ >= tx_.size()) {
@@ -411,6 +402,7 @@ class PosixHost : public Host {
   std::string tx_;
   size_t tx_pos_ = 0;
   int64_t last_glance_us_ = 0;
+  posix::Output out_;
 };
 
 }  // namespace

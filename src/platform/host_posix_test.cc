@@ -55,6 +55,7 @@ ChildRun run_child(int in, int out, const std::vector<int>& close_in_child,
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    alarm(5);  // a child that hangs fails its test instead of stopping the run
     close(report[0]);
     dup2(in, 0);
     dup2(out, 1);
@@ -422,6 +423,34 @@ TEST(PosixHostTest, HangUpAndTerminationSignalsEndTheSessionAtOnce) {
         });
     expect_clean_exit(run);
     EXPECT_TRUE(run.failures.empty()) << "signal " << sig;
+  }
+}
+
+TEST(PosixHostTest, ATerminationSignalFreesADoorStuckWritingToAnUnreadOutput) {
+  for (bool line : {false, true}) {
+    Pty pty;
+    ChildRun run = run_child(
+        pty.slave, pty.slave, {pty.master},
+        [&](Failures& f) {
+          auto h = make_posix_host();
+          std::string screen(300'000, 'x');
+          auto start = Clock::now();
+          if (line) {
+            h->claim_line(0x3F8);
+            for (char c : screen) h->port_write(0x3F8 + UART_DATA, static_cast<uint8_t>(c));
+            h->release_line();
+          } else {
+            h->console_write(screen);
+          }
+          CHILD_CHECK(f, ms_since(start) < 1000);
+          CHILD_CHECK(f, h->caller_gone());
+        },
+        [&](pid_t pid) {
+          usleep(100'000);  // nobody reads the output
+          kill(pid, SIGTERM);
+        });
+    expect_clean_exit(run);
+    EXPECT_TRUE(run.failures.empty()) << (line ? "line" : "console");
   }
 }
 

@@ -1,0 +1,81 @@
+#include "platform/posix_output.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix_signals.h"
+
+namespace qsotrak::posix {
+
+namespace {
+constexpr int STDOUT = 1;
+}
+
+void Output::open() {
+  close();
+  struct stat st;
+  if (fstat(STDOUT, &st) != 0) return;
+  if (S_ISSOCK(st.st_mode)) {
+    socket_ = true;
+    return;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      fd_ = fd;
+      own_ = true;
+    }
+  }
+}
+
+void Output::close() {
+  if (own_) ::close(fd_);
+  fd_ = STDOUT;
+  own_ = false;
+  socket_ = false;
+}
+
+ssize_t Output::write_now(const char* data, size_t size) {
+  while (true) {
+    ssize_t n = socket_ ? send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, data, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+Output::Ready Output::wait_writable() {
+  while (true) {
+    bool may_wait = !stop_signalled();
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd(), POLLIN, 0}};
+    nfds_t n = (may_wait && wake_fd() >= 0) ? 2 : 1;
+    int r = poll(fds, n, may_wait ? -1 : 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (n == 2 && fds[1].revents) drain_wake_fd();
+    if (r < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) return Ready::gone;
+    if (fds[0].revents & POLLOUT) return Ready::yes;
+    if (!may_wait) return Ready::stopped;
+  }
+}
+
+size_t Output::write_all(const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write_now(data + done, size - done);
+    if (n < 0) break;
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (wait_writable() != Ready::yes) break;
+  }
+  return done;
+}
+
+}  // namespace qsotrak::posix
