@@ -23,7 +23,7 @@ namespace {
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
 constexpr int STDERR = 2;
-constexpr size_t TX_LIMIT = 4096;       // line output is sent in pieces of this size
+constexpr size_t TX_LIMIT = 4096;       // line output is gathered up to this much, then sent
 constexpr size_t TX_HARD_LIMIT = 65536; // beyond this a write waits for the line
 constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than this
 constexpr uint8_t LSR_HOLDING_EMPTY = 0x20;
