@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -367,6 +368,44 @@ TEST(PosixHostTest, ALineThatIsNotReadHoldsOutputBackWithoutLoss) {
   bool in_order = true;
   for (size_t i = 0; i < received.size(); ++i) in_order = in_order && received[i] == static_cast<char>('A' + i % 26);
   EXPECT_TRUE(in_order);
+}
+
+TEST(PosixHostTest, ASocketLineCarriesBytesAndItsCloseIsCarrierLost) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ChildRun run = run_child(
+      pair[1], pair[1], {pair[0]},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        h->claim_line(0x3F8);
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MSR) == (MSR_CTS | MSR_CARRIER));
+        line_send(*h, "Hi\n");
+        CHILD_CHECK(f, next_line_byte(*h) == 'k');
+        auto start = Clock::now();
+        while ((h->port_read(0x3F8 + UART_MSR) & MSR_CARRIER) && ms_since(start) < 1000) {
+          h->wait(WAKE_ON_INPUT, 100);
+        }
+        CHILD_CHECK(f, h->port_read(0x3F8 + UART_MSR) == MSR_CTS);
+        CHILD_CHECK(f, h->caller_gone());
+        line_send(*h, "after the hang-up");  // SIGPIPE must not end the door
+        h->release_line();
+      },
+      [&](pid_t) {
+        close(pair[1]);
+        std::string seen;
+        char buf[16];
+        pollfd p{pair[0], POLLIN, 0};
+        while (seen.size() < 3 && poll(&p, 1, 1000) > 0) {
+          ssize_t n = read(pair[0], buf, sizeof buf);
+          if (n <= 0) break;
+          seen.append(buf, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(seen, "Hi\n");
+        ASSERT_EQ(write(pair[0], "k", 1), 1);
+        usleep(50'000);
+        close(pair[0]);
+      });
+  expect_clean_exit(run);
 }
 
 TEST(PosixHostTest, AClosedOutputPipeReadsAsCarrierLost) {
