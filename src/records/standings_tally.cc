@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace qsotrak {
 
 namespace {
@@ -52,33 +56,22 @@ inline int popcount_portable(uint64_t x) {
   return static_cast<int>((x * LOW_BITS) >> 56);
 }
 
-template <bool kPopcnt>
-[[gnu::always_inline]] inline int popcount(uint64_t x) {
-  if constexpr (kPopcnt) {
-    return std::popcount(x);
-  } else {
-    return popcount_portable(x);
-  }
-}
-
 // Number of set bits in the 50 bytes: the marks of all eight categories.
-template <bool kPopcnt>
-[[gnu::always_inline]] inline int marks_set(const MarkWords& m) {
+inline int marks_set(const MarkWords& m) {
   int n = 0;
-  for (uint64_t word : m.w) n += popcount<kPopcnt>(word);
+  for (uint64_t word : m.w) n += popcount_portable(word);
   return n;
 }
 
 // Number of the 50 bytes with any bit set: no category of the eight can
 // count more states than that.
-template <bool kPopcnt>
-[[gnu::always_inline]] inline int states_marked(const MarkWords& m) {
+inline int states_marked(const MarkWords& m) {
   int n = 0;
   for (uint64_t word : m.w) {
     uint64_t t = word | (word >> 4);
     t |= t >> 2;
     t |= t >> 1;
-    n += popcount<kPopcnt>(t & LOW_BITS);
+    n += popcount_portable(t & LOW_BITS);
   }
   return n;
 }
@@ -161,7 +154,26 @@ void add_competitors(int32_t (&competitors)[8], uint64_t lanes) {
   for (int i = 0; i < 8; ++i) competitors[7 - i] += static_cast<int32_t>((lanes >> (8 * i)) & 0xFF);
 }
 
-template <bool kPopcnt>
+// What the count needs of one record's 100 mark bytes (the band marks, then
+// the mode marks).
+struct MarkScan {
+  uint8_t any_band;  // the bits set in any band byte
+  uint8_t any_mode;
+  int band_states;   // states with any band mark
+  int mode_states;
+  int total;         // marks over all 100 bytes
+};
+
+struct PortableScan {
+  static MarkScan scan(const uint8_t* marks) {
+    const MarkWords bands = load_marks(marks);
+    const MarkWords modes = load_marks(marks + STATE_COUNT);
+    return {any_marks(bands), any_marks(modes), states_marked(bands), states_marked(modes),
+            marks_set(bands) + marks_set(modes)};
+  }
+};
+
+template <typename Scan>
 [[gnu::always_inline]] inline void tally_block(StandingsTally& tally, StandingsBlock& block,
                                                const uint8_t* records, size_t count) {
   constexpr size_t LANE_LIMIT = 255;  // a byte lane holds up to 255 players
@@ -170,28 +182,23 @@ template <bool kPopcnt>
   size_t in_lanes = 0;
   for (size_t r = 0; r < count; ++r) {
     const uint8_t* record = records + r * PLAYER_RECORD_SIZE;
-    const MarkWords bands = load_marks(record + BANDS_AT);
-    const MarkWords modes = load_marks(record + MODES_AT);
-    band_lanes += spread_bits(any_marks(bands));
-    mode_lanes += spread_bits(any_marks(modes));
+    const MarkScan s = Scan::scan(record + BANDS_AT);
+    band_lanes += spread_bits(s.any_band);
+    mode_lanes += spread_bits(s.any_mode);
     if (++in_lanes == LANE_LIMIT) {
       add_competitors(tally.band_competitors, band_lanes);
       add_competitors(tally.mode_competitors, mode_lanes);
       band_lanes = mode_lanes = 0;
       in_lanes = 0;
     }
-
-    const int band_total = marks_set<kPopcnt>(bands);
-    const int mode_total = marks_set<kPopcnt>(modes);
-    if (band_total > tally.band_floor && states_marked<kPopcnt>(bands) > tally.band_floor) {
+    if (s.band_states > tally.band_floor) {
       tally.band_floor = take_leads(block, 1, record + BANDS_AT, record);
     }
-    if (mode_total > tally.mode_floor && states_marked<kPopcnt>(modes) > tally.mode_floor) {
+    if (s.mode_states > tally.mode_floor) {
       tally.mode_floor = take_leads(block, 9, record + MODES_AT, record);
     }
-    const int total = band_total + mode_total;
-    if (static_cast<int16_t>(total) > block.leader_count[0]) {
-      take_overall_lead(block, total, record);
+    if (static_cast<int16_t>(s.total) > block.leader_count[0]) {
+      take_overall_lead(block, s.total, record);
     }
   }
   add_competitors(tally.band_competitors, band_lanes);
@@ -200,10 +207,65 @@ template <bool kPopcnt>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same with the processor's bit-count instruction.
-[[gnu::target("popcnt")]] void tally_popcnt(StandingsTally& tally, StandingsBlock& block,
+// Sixteen bytes at a time, with the processor's bit-count instruction. The
+// 100 bytes are read as seven pieces of 16 at 0, 16, .., 80 and 84, so that
+// nothing past them is read; the last piece adds bytes 96 to 99 only.
+struct VectorScan {
+  static inline uint8_t fold_or(__m128i v) {
+    v = _mm_or_si128(v, _mm_srli_si128(v, 8));
+    v = _mm_or_si128(v, _mm_srli_si128(v, 4));
+    uint32_t x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    x |= x >> 16;
+    x |= x >> 8;
+    return static_cast<uint8_t>(x & 0xFF);
+  }
+
+  [[gnu::always_inline]] static inline MarkScan scan(const uint8_t* marks) {
+    __m128i v[7];
+    for (int i = 0; i < 6; ++i) {
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 16 * i));
+    }
+    v[6] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 84));
+
+    // One bit per byte, set when the byte is 0.
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t zero_bits[7];
+    for (int i = 0; i < 7; ++i) {
+      zero_bits[i] = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], zero)));
+    }
+    // Bytes 0..63, and 64..99 (bits 0..35).
+    const uint64_t marked_low =
+        ~(zero_bits[0] | zero_bits[1] << 16 | zero_bits[2] << 32 | zero_bits[3] << 48);
+    const uint64_t marked_high =
+        ~(zero_bits[4] | zero_bits[5] << 16 | (zero_bits[6] >> 12) << 32) & ((1ULL << 36) - 1);
+    constexpr uint64_t BAND_BYTES = (1ULL << 50) - 1;
+
+    const __m128i band_tail = _mm_setr_epi8(-1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i last_four = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1);
+    const __m128i bands = _mm_or_si128(_mm_or_si128(v[0], v[1]),
+                                       _mm_or_si128(v[2], _mm_and_si128(v[3], band_tail)));
+    const __m128i modes =
+        _mm_or_si128(_mm_or_si128(_mm_andnot_si128(band_tail, v[3]), v[4]),
+                     _mm_or_si128(v[5], _mm_and_si128(v[6], last_four)));
+
+    int total = 0;
+    for (int i = 0; i < 12; ++i) {
+      uint64_t word;
+      std::memcpy(&word, marks + 8 * i, 8);
+      total += std::popcount(word);
+    }
+    uint32_t last;
+    std::memcpy(&last, marks + 96, 4);
+    total += std::popcount(last);
+
+    return {fold_or(bands), fold_or(modes), std::popcount(marked_low & BAND_BYTES),
+            std::popcount(marked_low >> 50) + std::popcount(marked_high), total};
+  }
+};
+
+[[gnu::target("popcnt")]] void tally_vector(StandingsTally& tally, StandingsBlock& block,
                                            const uint8_t* records, size_t count) {
-  tally_block<true>(tally, block, records, count);
+  tally_block<VectorScan>(tally, block, records, count);
 }
 
 const bool HAVE_POPCNT = __builtin_cpu_supports("popcnt");
@@ -226,7 +288,7 @@ void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* 
                    size_t count) {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HAVE_POPCNT) {
-    tally_popcnt(tally, block, records, count);
+    tally_vector(tally, block, records, count);
     return;
   }
 #endif
@@ -235,7 +297,7 @@ void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* 
 
 void tally_records_portable(StandingsTally& tally, StandingsBlock& block,
                             const uint8_t* records, size_t count) {
-  tally_block<false>(tally, block, records, count);
+  tally_block<PortableScan>(tally, block, records, count);
 }
 
 void tally_end(const StandingsTally& tally, StandingsBlock& block) {
