@@ -21,17 +21,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config luit)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
-fi
+source scripts/ensure-packages.sh
 
 build=${QSOTRAK_BUILD_DIR:-build}
 cmake -S . -B "$build" -DQSOTRAK_WERROR=ON >/dev/null
