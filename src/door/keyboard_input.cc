@@ -133,7 +133,10 @@ int16_t prompt_key(int row, int column, const char* format, ...) {
 }
 
 void delay_ticks(int16_t count) {
-  for (int16_t i = 0; i < count; ++i) {
+  // A pause is for the caller to read the screen; once he has hung up (or
+  // the door was told to stop) nobody is there to read it, and the door
+  // returns to the BBS at once instead.
+  for (int16_t i = 0; i < count && !host().caller_gone(); ++i) {
     uint16_t start = host().tick_count();
     while (host().tick_count() == start) host().wait(WAKE_ON_TICK, TICK_WAIT_MS);
   }

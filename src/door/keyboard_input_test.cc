@@ -202,5 +202,16 @@ TEST_F(KeyboardInputTest, DelayTicksCountsTickChangesWithoutReadingKeys) {
   EXPECT_LT(sim.now_ms() - start, 55);
 }
 
+TEST_F(KeyboardInputTest, DelayTicksEndsWhenTheCallerIsGone) {
+  open_local(0);
+  sim.at(0.5, [&] { sim.set_caller_gone(true); });
+  delay_ticks(54);
+  EXPECT_GE(sim.now_ms(), 500);
+  EXPECT_LT(sim.now_ms(), 560);
+  int64_t gone_at = sim.now_ms();
+  delay_ticks(36);
+  EXPECT_EQ(sim.now_ms(), gone_at);
+}
+
 }  // namespace
 }  // namespace qsotrak
