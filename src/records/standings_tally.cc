@@ -109,12 +109,13 @@ void store_call(StandingsBlock& block, int category, const uint8_t* record) {
 }
 
 // Takes the eight categories first..first+7 over from their leaders where
-// this record's counts in `marks` are strictly greater; returns their new
-// floor.
+// the counts of this record's 50 bytes at `marks` are strictly greater;
+// returns their new floor.
+template <typename Scan>
 [[gnu::noinline]] int take_leads(StandingsBlock& block, int first, const uint8_t* marks,
                                  const uint8_t* record) {
   int counts[8];
-  count_states(load_marks(marks), counts);
+  Scan::count_states(marks, counts);
   int floor = STATE_COUNT;
   for (int k = 0; k < 8; ++k) {
     const int c = first + k;
@@ -161,15 +162,19 @@ struct MarkScan {
   uint8_t any_mode;
   int band_states;   // states with any band mark
   int mode_states;
-  int total;         // marks over all 100 bytes
 };
 
 struct PortableScan {
   static MarkScan scan(const uint8_t* marks) {
     const MarkWords bands = load_marks(marks);
     const MarkWords modes = load_marks(marks + STATE_COUNT);
-    return {any_marks(bands), any_marks(modes), states_marked(bands), states_marked(modes),
-            marks_set(bands) + marks_set(modes)};
+    return {any_marks(bands), any_marks(modes), states_marked(bands), states_marked(modes)};
+  }
+  static int total(const uint8_t* marks) {
+    return marks_set(load_marks(marks)) + marks_set(load_marks(marks + STATE_COUNT));
+  }
+  static void count_states(const uint8_t* marks, int counts[8]) {
+    qsotrak::count_states(load_marks(marks), counts);
   }
 };
 
@@ -192,13 +197,21 @@ template <typename Scan>
       in_lanes = 0;
     }
     if (s.band_states > tally.band_floor) {
-      tally.band_floor = take_leads(block, 1, record + BANDS_AT, record);
+      tally.band_floor = take_leads<Scan>(block, 1, record + BANDS_AT, record);
     }
     if (s.mode_states > tally.mode_floor) {
-      tally.mode_floor = take_leads(block, 9, record + MODES_AT, record);
+      tally.mode_floor = take_leads<Scan>(block, 9, record + MODES_AT, record);
     }
-    if (static_cast<int16_t>(s.total) > block.leader_count[0]) {
-      take_overall_lead(block, s.total, record);
+    // No state carries more marks than there are bits in any_band (any_mode),
+    // so the player's total is at most this; only above the overall
+    // leader's count must it be counted exactly.
+    const int most = s.band_states * std::popcount(s.any_band) +
+                     s.mode_states * std::popcount(s.any_mode);
+    if (most > block.leader_count[0]) {
+      const int total = Scan::total(record + BANDS_AT);
+      if (static_cast<int16_t>(total) > block.leader_count[0]) {
+        take_overall_lead(block, total, record);
+      }
     }
   }
   add_competitors(tally.band_competitors, band_lanes);
@@ -211,6 +224,25 @@ template <typename Scan>
 // 100 bytes are read as seven pieces of 16 at 0, 16, .., 80 and 84, so that
 // nothing past them is read; the last piece adds bytes 96 to 99 only.
 struct VectorScan {
+  // counts[k]: how many of the 50 bytes at `marks` have bit 0x80 >> k set,
+  // read as pieces of 16 at 0, 16, 32 and 34.
+  [[gnu::target("popcnt")]] static void count_states(const uint8_t* marks, int counts[8]) {
+    __m128i v[4];
+    for (int i = 0; i < 3; ++i) {
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 16 * i));
+    }
+    v[3] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + 34));
+    for (int k = 0; k < 8; ++k) {
+      // The top bit of every byte is now the bit 0x80 >> k.
+      const uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(v[0])) |
+                            static_cast<uint64_t>(_mm_movemask_epi8(v[1])) << 16 |
+                            static_cast<uint64_t>(_mm_movemask_epi8(v[2])) << 32 |
+                            static_cast<uint64_t>(_mm_movemask_epi8(v[3]) >> 14) << 48;
+      counts[k] = std::popcount(bits);
+      for (__m128i& piece : v) piece = _mm_add_epi8(piece, piece);
+    }
+  }
+
   static inline uint8_t fold_or(__m128i v) {
     v = _mm_or_si128(v, _mm_srli_si128(v, 8));
     v = _mm_or_si128(v, _mm_srli_si128(v, 4));
@@ -248,6 +280,12 @@ struct VectorScan {
         _mm_or_si128(_mm_or_si128(_mm_andnot_si128(band_tail, v[3]), v[4]),
                      _mm_or_si128(v[5], _mm_and_si128(v[6], last_four)));
 
+    return {fold_or(bands), fold_or(modes), std::popcount(marked_low & BAND_BYTES),
+            std::popcount(marked_low >> 50) + std::popcount(marked_high)};
+  }
+
+  // Marks over all 100 bytes.
+  [[gnu::always_inline]] static inline int total(const uint8_t* marks) {
     int total = 0;
     for (int i = 0; i < 12; ++i) {
       uint64_t word;
@@ -256,10 +294,7 @@ struct VectorScan {
     }
     uint32_t last;
     std::memcpy(&last, marks + 96, 4);
-    total += std::popcount(last);
-
-    return {fold_or(bands), fold_or(modes), std::popcount(marked_low & BAND_BYTES),
-            std::popcount(marked_low >> 50) + std::popcount(marked_high), total};
+    return total + std::popcount(last);
   }
 };
 
