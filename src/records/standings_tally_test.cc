@@ -67,30 +67,44 @@ std::vector<PlayerRecord> varied_players(int count) {
     players.push_back(r);
   }
   players[count / 2].mode_marks[49] = 0x01;  // the last mark byte alone
+  // Late overall leaders with many marks on few states: on every band on 45
+  // states, then in every mode on 48.
+  std::memset(players[count - 90].band_marks, 0xFF, 45);
+  std::memset(players[count - 40].mode_marks, 0xFF, 48);
   return players;
 }
 
 TEST(StandingsTally, MatchesTheCountingRulesWithAndWithoutBitCountInstruction) {
-  const std::vector<PlayerRecord> players = varied_players(700);  // more than 255 per call
-  const std::string bytes = images(players);
-  const StandingsBlock expected = reference(players);
+  const std::vector<PlayerRecord> all = varied_players(700);
   using Tally = void (*)(StandingsTally&, StandingsBlock&, const uint8_t*, size_t);
-  for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
-    static StandingsTally tally;
-    StandingsBlock block{};
-    tally_begin(tally, block);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    // In uneven pieces, as a file is read.
-    tally_fn(tally, block, data, 300);
-    tally_fn(tally, block, data + 300 * PLAYER_RECORD_SIZE, 1);
-    tally_fn(tally, block, data + 301 * PLAYER_RECORD_SIZE, 399);
-    tally_end(tally, block);
-    EXPECT_EQ(block.player_count, 700);
-    EXPECT_STREQ(block.overall_leader, expected.overall_leader);
-    for (int c = 0; c < CATEGORY_COUNT; ++c) {
-      EXPECT_EQ(block.competitors[c], expected.competitors[c]) << c;
-      EXPECT_EQ(block.leader_count[c], expected.leader_count[c]) << c;
-      EXPECT_STREQ(block.leader_call[c], expected.leader_call[c]) << c;
+  // The whole list (more than 255 records in a call), and the list up to
+  // the first of the two late leaders.
+  struct Case {
+    size_t players;
+    const char* overall_leader;
+  };
+  for (const Case c : {Case{700, "F660 L660"}, Case{650, "F610 L610"}}) {
+    const std::vector<PlayerRecord> players(all.begin(), all.begin() + c.players);
+    const std::string bytes = images(players);
+    const StandingsBlock expected = reference(players);
+    ASSERT_STREQ(expected.overall_leader, c.overall_leader);
+    for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
+      static StandingsTally tally;
+      StandingsBlock block{};
+      tally_begin(tally, block);
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+      // In uneven pieces, as a file is read.
+      tally_fn(tally, block, data, 300);
+      tally_fn(tally, block, data + 300 * PLAYER_RECORD_SIZE, 1);
+      tally_fn(tally, block, data + 301 * PLAYER_RECORD_SIZE, c.players - 301);
+      tally_end(tally, block);
+      EXPECT_EQ(block.player_count, static_cast<int32_t>(c.players));
+      EXPECT_STREQ(block.overall_leader, expected.overall_leader);
+      for (int cat = 0; cat < CATEGORY_COUNT; ++cat) {
+        EXPECT_EQ(block.competitors[cat], expected.competitors[cat]) << cat;
+        EXPECT_EQ(block.leader_count[cat], expected.leader_count[cat]) << cat;
+        EXPECT_STREQ(block.leader_call[cat], expected.leader_call[cat]) << cat;
+      }
     }
   }
 }
