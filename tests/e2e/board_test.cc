@@ -135,9 +135,10 @@ TEST_F(BoardTest, FieldsAsTheCallerChangesCategoryAndMarks) {
   EXPECT_EQ(saved[0].mode_select, 0xFF);
 }
 
-// The visit of the README's demo, and the next one.
+// The visit of the README's demo, from the sample configuration and drop
+// file that the demo starts with, and the next one.
 TEST_F(BoardTest, DemoVisitAndTheNextOne) {
-  write_setup();
+  use_samples();
   start();
   ASSERT_TRUE(at_title());
   door_->send(" ");
@@ -163,7 +164,7 @@ TEST_F(BoardTest, DemoVisitAndTheNextOne) {
 
   door_->send("Q\r");
   ASSERT_TRUE(at_honor_roll());
-  expect_text(10, 28, "John Smith, KB9XYZ", 36, true);
+  expect_text(10, 27, "Demo Caller, KB9XYZ", 36, true);
   expect_text(15, 16, "KB9XYZ     [1]", 36, true);
   expect_text(12, 16, "-----      [0]", 36, true);
   door_->send(" ");
@@ -182,6 +183,7 @@ TEST_F(BoardTest, DemoVisitAndTheNextOne) {
   quit();
   auto players = read_players();
   ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(field(players[0].first_name), "DEMO");
   EXPECT_EQ(players[0].band_marks[OHIO], 0x10);
   EXPECT_EQ(players[0].band_marks[TEXAS], 0);
   EXPECT_EQ(players[0].band_select, 0x10);

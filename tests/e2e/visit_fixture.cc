@@ -179,6 +179,12 @@ void VisitTest::write_drop_file(const Caller& c) const {
   write_file("DORINFO1.DEF", text);
 }
 
+void VisitTest::use_samples() const {
+  for (const char* name : {"QSOTRAK.CFG", "DORINFO1.DEF"}) {
+    std::filesystem::copy_file(std::string(QSOTRAK_SAMPLES_DIR) + "/" + name, path(name));
+  }
+}
+
 PlayerRecord VisitTest::make_player(const std::string& first, const std::string& last,
                                     const std::string& display_first, const std::string& display_last,
                                     const std::string& call) {

@@ -91,6 +91,8 @@ class VisitTest : public ::testing::Test {
   void write_config(const std::string& title = "Test BBS WAS Competition", const std::string& eighth = "RTTY",
                     const std::string& begin_date = "01/01/26") const;
   void write_drop_file(const Caller& caller = Caller()) const;
+  // The sample QSOTRAK.CFG and DORINFO1.DEF that the demo run starts with.
+  void use_samples() const;
   // Both of the above with their defaults.
   void write_setup(const Caller& caller = Caller()) const {
     write_config();
