@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -55,9 +56,13 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A clean environment, as a BBS gives its doors; the time zone is kept so
+  // that the door's dates are the test's.
   std::string term = "TERM=ansi";
   std::string path = "PATH=/usr/bin:/bin";
-  char* envp[] = {term.data(), path.data(), nullptr};
+  const char* tz_now = std::getenv("TZ");
+  std::string tz = std::string("TZ=") + (tz_now ? tz_now : "");
+  char* envp[] = {term.data(), path.data(), tz_now ? tz.data() : nullptr, nullptr};
 
   pid_ = fork();
   if (pid_ < 0) fail("fork");

@@ -4,34 +4,10 @@
 // byte, how the visit ends, and the line given back as it was found.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
 namespace {
-
-::testing::AssertionResult same_settings(const termios& before, const termios& after) {
-  auto r = ::testing::AssertionSuccess();
-  bool same = true;
-  auto check = [&](const char* what, unsigned long a, unsigned long b) {
-    if (a != b) {
-      same = false;
-      r = ::testing::AssertionFailure() << what << " was " << std::hex << a << ", is " << b;
-    }
-  };
-  check("c_iflag", before.c_iflag, after.c_iflag);
-  check("c_oflag", before.c_oflag, after.c_oflag);
-  check("c_cflag", before.c_cflag, after.c_cflag);
-  check("c_lflag", before.c_lflag, after.c_lflag);
-  check("input speed", cfgetispeed(&before), cfgetispeed(&after));
-  check("output speed", cfgetospeed(&before), cfgetospeed(&after));
-  if (std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) != 0) {
-    same = false;
-    r = ::testing::AssertionFailure() << "c_cc differs";
-  }
-  return same ? ::testing::AssertionSuccess() : r;
-}
 
 class RemoteCallerTest : public VisitTest {
  protected:

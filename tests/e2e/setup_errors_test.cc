@@ -22,6 +22,7 @@ TEST_P(ConfigurationErrorTest, EndsWithTheMessageAndExitCode1) {
   DoorProcess& door = start();
   EXPECT_EQ(door.wait_for_exit(), 1);
   EXPECT_EQ(door.error_output(), "SysOp: There is a configuration error!Returning to BBS......");
+  EXPECT_TRUE(same_settings(door.initial_line_settings(), door.line_settings()));
   EXPECT_FALSE(file_exists(STANDINGS_FILE));
   EXPECT_FALSE(file_exists(WINNER_FILE));
   EXPECT_FALSE(door.screen().find("Welcome to"));
@@ -40,6 +41,7 @@ TEST_F(VisitTest, MissingWinnersFileEndsAfterTheTitle) {
   DoorProcess& door = start();
   EXPECT_EQ(door.wait_for_exit(), 1);
   EXPECT_EQ(door.error_output(), "\n\acouldn't open file\n\a");
+  EXPECT_TRUE(same_settings(door.initial_line_settings(), door.line_settings())) << "console given back";
   expect_text(3, 35, "Welcome to");
   EXPECT_FALSE(screen().find(ANY_KEY));
   EXPECT_FALSE(file_exists(WINNER_FILE));

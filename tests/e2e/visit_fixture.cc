@@ -87,6 +87,20 @@ std::string winner_file(const std::string& name, const std::string& call, const 
   return bytes;
 }
 
+::testing::AssertionResult same_settings(const termios& before, const termios& after) {
+  auto differs = [](const char* what, unsigned long was, unsigned long is) {
+    return ::testing::AssertionFailure() << what << " was " << std::hex << was << ", is " << is;
+  };
+  if (before.c_iflag != after.c_iflag) return differs("c_iflag", before.c_iflag, after.c_iflag);
+  if (before.c_oflag != after.c_oflag) return differs("c_oflag", before.c_oflag, after.c_oflag);
+  if (before.c_cflag != after.c_cflag) return differs("c_cflag", before.c_cflag, after.c_cflag);
+  if (before.c_lflag != after.c_lflag) return differs("c_lflag", before.c_lflag, after.c_lflag);
+  if (cfgetispeed(&before) != cfgetispeed(&after)) return differs("input speed", cfgetispeed(&before), cfgetispeed(&after));
+  if (cfgetospeed(&before) != cfgetospeed(&after)) return differs("output speed", cfgetospeed(&before), cfgetospeed(&after));
+  if (std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) != 0) return ::testing::AssertionFailure() << "c_cc differs";
+  return ::testing::AssertionSuccess();
+}
+
 std::string time_limit_rule() {
   std::string r;
   for (int i = 0; i < 41; ++i) r += "─";
@@ -123,6 +137,7 @@ void VisitTest::leaves_normally(bool banner) {
   expect_text(6, 29, "pursuit of the coveted");
   expect_text(14, 38, "AWARD", 36, true);
   EXPECT_EQ(door_->wait_for_exit(), 0) << door_->failure_context();
+  EXPECT_TRUE(same_settings(door_->initial_line_settings(), door_->line_settings())) << "terminal given back";
   if (banner) {
     EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
   }
@@ -136,6 +151,7 @@ void VisitTest::leaves_by_time_expired(bool banner) {
   EXPECT_EQ(screen().fg(9, 4), 31) << "TIME LIMIT in red";
   EXPECT_FALSE(screen().bold(9, 4));
   EXPECT_EQ(door_->wait_for_exit(), 99) << door_->failure_context();
+  EXPECT_TRUE(same_settings(door_->initial_line_settings(), door_->line_settings())) << "terminal given back";
   if (banner) {
     EXPECT_NE(door_->output().find("QSOTRAK v. 1.0"), std::string::npos) << "sign-off banner";
   }

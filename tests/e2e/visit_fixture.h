@@ -31,6 +31,10 @@ std::string time_limit_rule();
 // `text` filled with blanks to `width` characters.
 std::string pad(std::string text, size_t width);
 
+// Whether a terminal's settings are the same: modes, speeds and control
+// characters.
+::testing::AssertionResult same_settings(const termios& before, const termios& after);
+
 // The lines of DORINFO1.DEF that the tests vary.
 struct Caller {
   std::string first = "JOHN";
