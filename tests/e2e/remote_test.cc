@@ -112,6 +112,28 @@ TEST_F(RemoteCallerTest, FileErrorLeavesTheLineAsFound) {
   EXPECT_TRUE(same_settings(door.initial_line_settings(), door.line_settings()));
 }
 
+// A caller without ANSI: clearing is a form feed, nothing is positioned and
+// no colour is added, while the screens still go out as stored.
+TEST_F(RemoteCallerTest, CallerWithoutAnsi) {
+  Caller plain;
+  plain.com = "COM1";
+  plain.line = "38400 BAUD,N,8,1";
+  plain.graphics = 0;
+  write_drop_file(plain);
+  with_winners_file();
+  DoorProcess& door = start_on_the_line();
+  ASSERT_TRUE(door.wait_for_text(ANY_KEY));
+  const std::string& out = door.output();
+  EXPECT_EQ(out.substr(0, 2), "\x0c\x1b") << "a form feed, then the title as stored";
+  EXPECT_NE(out.find("\x1b[40m\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find(" v. 1.0Any key to continue . . ."), std::string::npos) << "no cursor moves, no colour";
+  EXPECT_EQ(out.find("\x1b[11;53H"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[1;36;40m"), std::string::npos);
+  expect_text(3, 35, "Welcome to", 36, true);
+  door.send("\xff");
+  leaves_by_time_expired(false);
+}
+
 TEST_F(RemoteCallerTest, HangUpEndsTheVisitAtOnce) {
   with_winners_file();
   DoorProcess& door = start_on_the_line();
