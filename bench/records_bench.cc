@@ -1,14 +1,17 @@
 // The whole-file operations on the player file (standings, category reset,
 // deletion) beside a plain read and a plain copy of the same file, on files
-// of 10,000, 100,000 and 1,000,000 players, with the process's peak memory
-// before and after each operation.
+// of 10,000, 100,000 and 1,000,000 players (and an empty one, which shows
+// the fixed cost of loading and saving SYSTEM.DAT and WINNERS.DAT), with the
+// process's peak memory before and after each operation. x_read and x_copy
+// are each operation's time over that of the plain read and copy measured
+// just before it on the same file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -96,7 +99,8 @@ void use_player_file(long players) {
 }
 
 void report(benchmark::State& state, long rss_before, double seconds = 0) {
-  const auto bytes = static_cast<int64_t>(state.range(0)) * static_cast<int64_t>(PLAYER_RECORD_SIZE);
+  const auto bytes =
+      static_cast<int64_t>(state.range(0)) * static_cast<int64_t>(PLAYER_RECORD_SIZE);
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["peak_rss_kb"] = static_cast<double>(peak_rss_kb());
   state.counters["rss_growth_kb"] = static_cast<double>(peak_rss_kb() - rss_before);
@@ -196,6 +200,8 @@ void register_all() {
 
 }  // namespace
 
+// The benchmark program's main, as BENCHMARK_MAIN() gives it, around the
+// scratch directory and the simulated host that the operations need.
 int main(int argc, char** argv) {
   set_host(&sim_host);
   char tmpl[] = "/tmp/qsotrak-records-bench-XXXXXX";

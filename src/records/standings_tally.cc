@@ -152,7 +152,9 @@ inline uint64_t spread_bits(uint8_t bits) {
 // Adds byte lanes summed by spread_bits to the competitors of the eight
 // categories first..first+7 (category first + k has the bit 0x80 >> k).
 void add_competitors(int32_t (&competitors)[8], uint64_t lanes) {
-  for (int i = 0; i < 8; ++i) competitors[7 - i] += static_cast<int32_t>((lanes >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 8; ++i) {
+    competitors[7 - i] += static_cast<int32_t>((lanes >> (8 * i)) & 0xFF);
+  }
 }
 
 // What the count needs of one record's 100 mark bytes (the band marks, then
@@ -303,7 +305,12 @@ struct VectorScan {
   tally_block<VectorScan>(tally, block, records, count);
 }
 
-const bool HAVE_POPCNT = __builtin_cpu_supports("popcnt");
+bool processor_has_popcnt() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt");
+}
+
+const bool HAVE_POPCNT = processor_has_popcnt();
 #endif
 
 }  // namespace
