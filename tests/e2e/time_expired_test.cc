@@ -59,6 +59,21 @@ TEST_F(TimeExpiredTest, ByteInATypedLineOnTheBoard) {
   expires();
 }
 
+// At the prompt under the latest winner.
+TEST_F(TimeExpiredTest, ByteAtTheWinnersPrompt) {
+  write_drop_file();
+  write_file(WINNER_FILE, winner_file("Mary Jones", "W1ABC", "03/04/26", 16));
+  write_file(STANDINGS_FILE, SystemFile().bytes());
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  ASSERT_TRUE(door.wait_for_text("Congratulations to Mary Jones!", 10));
+  ASSERT_TRUE(at_key_prompt());
+  door.send("\xff");
+  expires();
+  EXPECT_EQ(read_file(WINNER_FILE), winner_file("Mary Jones", "W1ABC", "03/04/26", 16));
+}
+
 // At the registration prompt of a new caller.
 TEST_F(TimeExpiredTest, ByteAtTheRegistrationPrompt) {
   Caller mary;
