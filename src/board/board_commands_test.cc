@@ -59,7 +59,7 @@ class BoardCommandsTest : public BoardVisitTest {
 };
 
 TEST_F(BoardCommandsTest, PromptAndMenusInBothForms) {
-  BoardTerminal single, mode_menu, band_menu, all;
+  test::AnsiScreen single, mode_menu, band_menu, all;
   sim.at(1, [&] { single = screen(); sim.type_keys("M\r"); });
   sim.at(2, [&] { mode_menu = screen(); sim.type_keys("4B\r"); });
   sim.at(3, [&] { band_menu = screen(); sim.type_keys("9"); });
@@ -69,8 +69,8 @@ TEST_F(BoardCommandsTest, PromptAndMenusInBothForms) {
 
   EXPECT_EQ(single.text(21, 3, 71), "[B]and   [M]ode   [ST]ates   [Q]uit :" + std::string(34, ' '));
   EXPECT_TRUE(single.colored(21, 3, 37, YELLOW));
-  EXPECT_EQ(single.cursor_row(), 21);
-  EXPECT_EQ(single.cursor_column(), 41);
+  EXPECT_EQ(single.row(), 21);
+  EXPECT_EQ(single.col(), 41);
   EXPECT_EQ(mode_menu.text(21, 3, 66),
             "[1] CW [2] SSB [3] DIGI [4] SSTV [5] QRP [6] YL [7] OSCAR [8] RTTY");
   EXPECT_TRUE(mode_menu.colored(21, 3, 66, GREEN));
@@ -79,7 +79,7 @@ TEST_F(BoardCommandsTest, PromptAndMenusInBothForms) {
   EXPECT_TRUE(band_menu.colored(21, 3, 71, GREEN));
   EXPECT_EQ(band_menu.text(4, 17, 12), "SSTV        ") << "the mode choice redrew the board";
   EXPECT_EQ(all.text(21, 3, 71), "[B]and   [M]ode   [Q]uit :" + std::string(45, ' '));
-  EXPECT_EQ(all.cursor_column(), 30);
+  EXPECT_EQ(all.col(), 30);
   EXPECT_EQ(current_player.band_select, 0xFF);
   EXPECT_EQ(current_player.mode_select, 0xFF);
 }
@@ -115,7 +115,7 @@ TEST_F(BoardCommandsTest, MenuKeysSelectOrGiveTheChoiceError) {
 }
 
 TEST_F(BoardCommandsTest, MarkingAndUnmarkingWithTheRedrawRules) {
-  BoardTerminal marked, unmarked;
+  test::AnsiScreen marked, unmarked;
   size_t redraws_after_bell = 0, redraws_after_mark = 0, redraws_after_unmark = 0;
   sim.at(1, [&] { sim.type_keys("X\r"); });
   sim.at(2, [&] { redraws_after_bell = redraws(); sim.type_keys("TX\r"); });
@@ -149,7 +149,7 @@ TEST_F(BoardCommandsTest, ModeThenBandLeavesTheOtherMarksAlone) {
   me.mode_marks[OHIO] = 0x80;  // Ohio in CW
   me.band_marks[OHIO] = 0x40;  // and on 40 m
   sign_in(me);
-  BoardTerminal twenty;
+  test::AnsiScreen twenty;
   sim.type_keys("M\r1B\r4TX\rB\r2B\r4");
   sim.at(1, [&] { twenty = screen(); sim.type_keys("Q\r "); });
 

@@ -49,7 +49,7 @@ TEST_F(BoardDisplayTest, SingleCategoryShowsItsFieldsAndWorkedStates) {
   EXPECT_EQ(board_state.category, 4);
   EXPECT_EQ(board_state.worked, 2);
   EXPECT_FALSE(board_state.redraw);
-  BoardTerminal s = screen();
+  test::AnsiScreen s = screen();
   EXPECT_EQ(s.text(2, 27, 24), TITLE);
   EXPECT_TRUE(s.colored(2, 27, 24, GREEN));
   EXPECT_EQ(s.text(4, 17, 12), "20 Meters   ");
@@ -85,7 +85,7 @@ TEST_F(BoardDisplayTest, AllCategoryCountsAnyMarkOnceAndShowsTheLeaderAlone) {
 
   EXPECT_EQ(board_state.category, 0);
   EXPECT_EQ(board_state.worked, 2);
-  BoardTerminal s = screen();
+  test::AnsiScreen s = screen();
   EXPECT_EQ(s.text(4, 17, 12), "All         ");
   EXPECT_EQ(s.text(4, 59, 17), "K1ABC            ");
   EXPECT_EQ(s.text(4, 43, 7), "3      ");
@@ -98,12 +98,12 @@ TEST_F(BoardDisplayTest, AllCategoryCountsAnyMarkOnceAndShowsTheLeaderAlone) {
 
 TEST_F(BoardDisplayTest, CountersAreRightAlignedAtBothEnds) {
   draw_counters(0);
-  BoardTerminal none = screen();
+  test::AnsiScreen none = screen();
   EXPECT_EQ(none.text(6, 38, 2) + "|" + none.text(6, 52, 2) + "|" + none.text(6, 72, 3),
             " 0|50|  0");
   sim.console.clear();
   draw_counters(50);
-  BoardTerminal all = screen();
+  test::AnsiScreen all = screen();
   EXPECT_EQ(all.text(6, 38, 2) + "|" + all.text(6, 52, 2) + "|" + all.text(6, 72, 3),
             "50| 0|100");
 }
@@ -119,7 +119,7 @@ TEST_F(BoardDisplayTest, ShorterValuesLeaveNothingOfLongerOnes) {
 
   select(0x00, 0x01);
   draw_board();
-  BoardTerminal s = screen();
+  test::AnsiScreen s = screen();
   EXPECT_EQ(s.text(4, 17, 12), "RTTY        ");
   EXPECT_EQ(s.text(4, 43, 7), "7      ");
   EXPECT_EQ(s.text(4, 59, 17), "[0] -----        ");
@@ -140,7 +140,7 @@ TEST_F(BoardDisplayTest, TitleIsCentredAndWrittenLiterally) {
     snprintf(door_config.board_title, sizeof door_config.board_title, "%s", title.c_str());
     sim.console.clear();
     draw_board();
-    BoardTerminal s = screen();
+    test::AnsiScreen s = screen();
     EXPECT_EQ(s.text(2, c.column, c.length), title) << "length " << c.length;
   }
 }

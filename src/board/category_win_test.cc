@@ -96,7 +96,7 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   sign_in_one_state_short(0x10, 0x00, player("John", "Smith", "W1XYZ"));
   sim.set_today({3, 7, 2027});
   const StandingsBlock before = saved_standings();
-  BoardTerminal confirmation;
+  test::AnsiScreen confirmation;
   sim.type_keys("WY\r");
   sim.at(1, [&] { confirmation = screen(); sim.type_keys("y "); });
 
@@ -105,8 +105,8 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   EXPECT_EQ(confirmation.text(10, 12, 56), "You have just entered your 50th state for this category!");
   EXPECT_TRUE(confirmation.colored(10, 12, 56, 33));
   EXPECT_EQ(confirmation.text(12, 30, 23), "Is this correct? (Y/n) ");
-  EXPECT_EQ(confirmation.cursor_row(), 12);
-  EXPECT_EQ(confirmation.cursor_column(), 53);
+  EXPECT_EQ(confirmation.row(), 12);
+  EXPECT_EQ(confirmation.col(), 53);
   EXPECT_EQ(winning_category, 4);
   expect_marks(after_win(0x10, 0x00));
   StandingsBlock after = saved_standings();
@@ -153,7 +153,7 @@ TEST_F(CategoryWinTest, DecliningUnmarksTheFiftiethState) {
     sign_in_one_state_short(0x10, 0x00, player("John", "Smith", "W1XYZ"));
     const std::string winners_before = read_file(WINNER_FILE);
     next_case();
-    BoardTerminal back;
+    test::AnsiScreen back;
     sim.type_keys("WY\r");
     sim.type_keys(answer);
     sim.at(1, [&] { back = screen(); sim.type_keys("Q\r "); });

@@ -26,6 +26,7 @@ class AnsiScreen {
   static constexpr int COLS = 80;
 
   AnsiScreen() { fill(' '); }
+  explicit AnsiScreen(std::string_view bytes) : AnsiScreen() { feed(bytes); }
 
   // Every cell holds `ch` in normal white; the cursor goes home.
   void fill(unsigned char ch) {
@@ -51,7 +52,7 @@ class AnsiScreen {
       } else if (b == '\f') {
         clear();
       } else if (b == '\a') {
-        // the bell shows nothing
+        ++bells;  // the bell shows nothing
       } else if (b < 0x20) {
         faults.push_back("control byte " + std::to_string(b));
       } else {
@@ -77,12 +78,22 @@ class AnsiScreen {
     return out;
   }
 
+  // Whether every one of `length` cells from row, col shows foreground `fg`
+  // with bold as given.
+  bool colored(int row, int col, int length, int fg, bool bold = true) const {
+    for (int c = col; c < col + length; ++c) {
+      if (at(row, c).fg != fg || at(row, c).bold != bold) return false;
+    }
+    return true;
+  }
+
   int row() const { return row_; }
   int col() const { return col_; }
   // ANSI.SYS and BBS terminals home the cursor on ESC [2J; VT100-like
   // terminals leave it where it was.
   bool erase_homes = true;
   int lowest_row_written = 0;
+  int bells = 0;
   std::vector<std::string> faults;
 
  private:
