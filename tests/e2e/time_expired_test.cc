@@ -117,5 +117,22 @@ TEST_F(TimeExpiredTest, HangUpOnTheBoard) {
   EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the marks of the visit are not saved";
 }
 
+// Before anyone has registered there is no player file to count: the
+// standings are recomputed as empty and the exit is still the time-expired
+// one.
+TEST_F(VisitTest, TimeRunsOutBeforeAnyoneRegistered) {
+  Caller caller;
+  caller.minutes = 2;
+  write_setup(caller);
+  DoorProcess& door = start();
+  ASSERT_TRUE(at_title());
+  door.send(" ");
+  leaves_by_time_expired();
+  EXPECT_FALSE(file_exists(PLAYER_FILE));
+  SystemFile sys = SystemFile::from_bytes(read_file(STANDINGS_FILE));
+  EXPECT_EQ(sys.player_count(), 0);
+  EXPECT_EQ(sys.leader_call(0), "-----");
+}
+
 }  // namespace
 }  // namespace qsotrak::e2e
