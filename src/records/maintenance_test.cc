@@ -11,7 +11,7 @@
 #include "door/serial_port.h"
 #include "platform/program_exit.h"
 #include "records/system_files.h"
-#include "records/test_players.h"
+#include "support/test_players.h"
 #include "support/door_fixture.h"
 
 namespace qsotrak {

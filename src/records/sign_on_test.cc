@@ -11,6 +11,7 @@
 #include "records/data_files.h"
 #include "records/system_files.h"
 #include "support/door_fixture.h"
+#include "support/test_players.h"
 
 namespace qsotrak {
 namespace {
@@ -67,19 +68,8 @@ TEST(ListLineMatches, TheWholeNameFollowedByTheEndABlankOrATab) {
   }
 }
 
-PlayerRecord make_player(const char* first, const char* last, const char* call) {
-  PlayerRecord p{};
-  store_text(p.first_name, first);
-  store_text(p.last_name, last);
-  store_text(p.display_first, first);
-  store_text(p.display_last, last);
-  store_text(p.call_sign, call);
-  return p;
-}
-
-std::string bytes_of(const PlayerRecord& p) {
-  return std::string(reinterpret_cast<const char*>(&p), PLAYER_RECORD_SIZE);
-}
+using testing_players::image;
+using testing_players::make_player;
 
 PlayerRecord record_at(const std::string& file, size_t index) {
   PlayerRecord p{};
@@ -98,7 +88,7 @@ class SignOnTest : public DoorTest {
   }
   void players(std::initializer_list<PlayerRecord> list) {
     std::string bytes;
-    for (const PlayerRecord& p : list) bytes += bytes_of(p);
+    for (const PlayerRecord& p : list) bytes += image(p);
     write_file(PLAYER_FILE, bytes);
   }
 };
@@ -117,7 +107,7 @@ TEST_F(SignOnTest, FindPlayerTakesTheFirstMatchInAnyLetterCase) {
 TEST_F(SignOnTest, FindPlayerIgnoresATrailingPieceAndUnterminatedFields) {
   PlayerRecord full;
   std::memset(&full, 'A', sizeof full);  // no terminator anywhere
-  write_file(PLAYER_FILE, bytes_of(full) + bytes_of(make_player("JOHN", "SMITH", "N0AAA")) +
+  write_file(PLAYER_FILE, image(full) + image(make_player("JOHN", "SMITH", "N0AAA")) +
                               std::string(100, 'J'));
   EXPECT_EQ(find_player(std::string(40, 'A').c_str(), std::string(40, 'A').c_str()), 0);
   EXPECT_EQ(find_player("JOHN", "SMITH"), 1);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/categories.h"
-#include "records/test_players.h"
+#include "support/test_players.h"
 
 namespace qsotrak {
 namespace {

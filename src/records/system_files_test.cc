@@ -8,7 +8,7 @@
 
 #include "door/door_config.h"
 #include "platform/program_exit.h"
-#include "records/test_players.h"
+#include "support/test_players.h"
 #include "support/door_fixture.h"
 
 namespace qsotrak {

@@ -12,6 +12,7 @@
 #include "records/system_files.h"
 #include "session/screens.h"
 #include "support/door_fixture.h"
+#include "support/test_players.h"
 
 namespace qsotrak {
 namespace {
@@ -36,24 +37,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// A player with one state worked on 20 m, as stored.
 std::string player_bytes(const char* first, const char* last, const char* call) {
-  PlayerRecord p{};
-  store_text(p.first_name, first);
-  store_text(p.last_name, last);
-  store_text(p.display_first, first);
-  store_text(p.display_last, last);
-  store_text(p.call_sign, call);
-  p.band_marks[0] = 0x10;  // one state worked on 20 m
-  return std::string(reinterpret_cast<const char*>(&p), PLAYER_RECORD_SIZE);
-}
-
-StandingsBlock standings_on_disk(const std::string& bytes) {
-  StandingsBlock block{};
-  EXPECT_EQ(bytes.size(), STANDINGS_BLOCK_SIZE);
-  if (bytes.size() == STANDINGS_BLOCK_SIZE) {
-    decode_standings(reinterpret_cast<const uint8_t*>(bytes.data()), block);
-  }
-  return block;
+  PlayerRecord p = testing_players::make_player(first, last, call);
+  return testing_players::image(testing_players::mark(p, 1, 0x10, 0));
 }
 
 class SessionTest : public DoorTest {
@@ -192,7 +179,7 @@ TEST_F(SessionTest, NewCallerRegistersAndLeavesByTheHonorRoll) {
   EXPECT_EQ(sim.errors, "\n\nCreating necessary System files...\n\n");
   EXPECT_TRUE(file_exists(WINNER_FILE));
   EXPECT_EQ(read_file(PLAYER_FILE).size(), PLAYER_RECORD_SIZE);
-  EXPECT_EQ(standings_on_disk(read_file(STANDINGS_FILE)).player_count, 1);
+  EXPECT_EQ(testing_players::standings_on_disk().player_count, 1);
   size_t title = at(TITLE_SCREEN);
   size_t rules = sim.console.find(screen_text(RULES_SCREEN), title);
   size_t honor = sim.console.find(screen_text(HONOR_ROLL_SCREEN), rules);
@@ -244,7 +231,7 @@ TEST_F(SessionTest, TimeRunningOutAtAnyPromptEndsWith99) {
     EXPECT_NE(expired, npos);
     EXPECT_EQ(at(GOODBYE_SCREEN), npos);
     EXPECT_TRUE(ends_with_banner());
-    StandingsBlock recomputed = standings_on_disk(read_file(STANDINGS_FILE));
+    StandingsBlock recomputed = testing_players::standings_on_disk();
     EXPECT_EQ(recomputed.player_count, 1);
     EXPECT_EQ(recomputed.competitors[0], 1);
   }

@@ -13,6 +13,7 @@
 #include "records/data_files.h"
 #include "support/ansi_screen.h"
 #include "support/door_fixture.h"
+#include "support/test_players.h"
 
 namespace qsotrak {
 
@@ -33,14 +34,7 @@ class BoardVisitTest : public DoorTest {
   }
 
   static PlayerRecord player(const char* first, const char* last, const char* call) {
-    PlayerRecord r{};
-    snprintf(r.first_name, sizeof r.first_name, "%s", first);
-    snprintf(r.last_name, sizeof r.last_name, "%s", last);
-    snprintf(r.display_first, sizeof r.display_first, "%s", first);
-    snprintf(r.display_last, sizeof r.display_last, "%s", last);
-    snprintf(r.call_sign, sizeof r.call_sign, "%s", call);
-    r.band_select = r.mode_select = 0xFF;
-    return r;
+    return testing_players::make_player(first, last, call);
   }
 
   void write_players(const std::vector<PlayerRecord>& records) {
