@@ -135,6 +135,34 @@ TEST_F(BoardTest, FieldsAsTheCallerChangesCategoryAndMarks) {
   EXPECT_EQ(saved[0].mode_select, 0xFF);
 }
 
+// Errors show on the prompt line in the colour of what was asked, with the
+// bell, and leave the selection as it was.
+TEST_F(BoardTest, MenuAndStateErrors) {
+  write_setup();
+  PlayerRecord john = make_player("JOHN", "SMITH", "John", "Smith", "KB9XYZ");
+  john.band_select = 0x10;
+  john.mode_select = 0x00;
+  write_players({john});
+  const std::string before = read_file(PLAYER_FILE);
+  start();
+  to_board(false);
+  door_->send("m\r");
+  const std::string mode_menu = "[1] CW [2] SSB [3] DIGI [4] SSTV [5] QRP [6] YL [7] OSCAR [8] RTTY";
+  ASSERT_TRUE(door_->wait_for_prompt(mode_menu, 21, 21, 3 + cells(mode_menu)));
+  door_->send("9");
+  ASSERT_TRUE(door_->wait_for_text("Not a valid choice!", 21));
+  expect_text(21, 3, "Not a valid choice!", 32, true);
+  EXPECT_NE(door_->output().find("\aNot a valid choice!"), std::string::npos);
+  ASSERT_TRUE(at_board(false));
+  expect_text(4, 17, "20 Meters   ");
+  door_->send("io\r");
+  ASSERT_TRUE(door_->wait_for_text("Not a valid State!", 21));
+  expect_text(21, 3, "Not a valid State!", 33, true);
+  ASSERT_TRUE(at_board(false));
+  quit();
+  EXPECT_EQ(read_file(PLAYER_FILE), before);
+}
+
 // The visit of the README's demo, from the sample configuration and drop
 // file that the demo starts with, and the next one.
 TEST_F(BoardTest, DemoVisitAndTheNextOne) {
