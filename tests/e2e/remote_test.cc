@@ -143,7 +143,9 @@ TEST_F(RemoteCallerTest, HangUpEndsTheVisitAtOnce) {
   door.send("TX\r");
   ASSERT_TRUE(door.wait_until([&] { return door.screen().text_at(11, 62, 5) == "TEXAS"; }, "TEXAS marked"));
   door.hang_up();
-  EXPECT_EQ(door.wait_for_exit(), 99) << door.failure_context();
+  // Nobody is left to read the time-expired screen, so the door does not
+  // pause on it: it is back at the BBS within a second.
+  EXPECT_EQ(door.wait_for_exit(1000), 99) << door.failure_context();
   EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the marks of the visit are not saved";
 }
 
