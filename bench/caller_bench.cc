@@ -110,7 +110,8 @@ void write_text(const fs::path& file, const std::vector<std::string>& lines) {
 }
 
 std::string door_program(int argc, char** argv) {
-  if (argc > 1) return argv[1];
+  // Absolute, since the door is started from its scratch directory.
+  if (argc > 1) return fs::absolute(argv[1]).string();
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return (self.parent_path().parent_path() / "qsotrak").string();
