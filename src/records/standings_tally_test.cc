@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "board/categories.h"
+#include "records/system_files.h"
+#include "support/door_fixture.h"
 #include "support/test_players.h"
 
 namespace qsotrak {
@@ -107,6 +109,93 @@ TEST(StandingsTally, MatchesTheCountingRulesWithAndWithoutBitCountInstruction) {
       }
     }
   }
+}
+
+
+// Random players, most of them close to one another so that equal counts,
+// counts that only equal a leader's and counts of 0 come up all the time.
+std::vector<PlayerRecord> random_players(std::mt19937& rng, int count) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    PlayerRecord r = make_player(("F" + n).c_str(), ("L" + n).c_str(), ("W" + n).c_str());
+    const uint8_t pool = static_cast<uint8_t>(rng());  // the bits this player uses
+    switch (rng() % 6) {
+      case 0:  // no marks
+        break;
+      case 1:  // the same few states with the same bits: ties everywhere
+        mark(r, static_cast<int>(rng() % 4), pool, static_cast<uint8_t>(~pool));
+        break;
+      case 2:  // a few scattered marks
+        for (int s = 0; s < STATE_COUNT; ++s) {
+          if (rng() % 10 == 0) r.band_marks[s] = static_cast<uint8_t>(rng() & pool);
+          if (rng() % 10 == 0) r.mode_marks[s] = static_cast<uint8_t>(rng() & ~pool);
+        }
+        break;
+      case 3:  // dense random bytes
+        for (int s = 0; s < STATE_COUNT; ++s) {
+          r.band_marks[s] = static_cast<uint8_t>(rng());
+          r.mode_marks[s] = static_cast<uint8_t>(rng());
+        }
+        break;
+      case 4:  // many bits on few states, or one bit on many
+        mark(r, static_cast<int>(rng() % 51), rng() % 2 ? 0xFF : pool & -pool, 0);
+        mark(r, static_cast<int>(rng() % 51), 0, rng() % 2 ? 0xFF : pool & -pool);
+        break;
+      default:  // everything, or all but one bit
+        mark(r, STATE_COUNT, 0xFF, 0xFF);
+        if (rng() % 2) r.mode_marks[rng() % STATE_COUNT] &= 0xFE;
+        break;
+    }
+    players.push_back(r);
+  }
+  return players;
+}
+
+void expect_standings(const StandingsBlock& got, const StandingsBlock& expected) {
+  EXPECT_EQ(got.player_count, expected.player_count);
+  EXPECT_STREQ(got.overall_leader, expected.overall_leader);
+  for (int cat = 0; cat < CATEGORY_COUNT; ++cat) {
+    EXPECT_EQ(got.competitors[cat], expected.competitors[cat]) << cat;
+    EXPECT_EQ(got.leader_count[cat], expected.leader_count[cat]) << cat;
+    EXPECT_STREQ(got.leader_call[cat], expected.leader_call[cat]) << cat;
+  }
+}
+
+TEST(StandingsTally, RandomPlayerFilesMatchTheCountingRules) {
+  std::mt19937 rng(20261222);
+  using Tally = void (*)(StandingsTally&, StandingsBlock&, const uint8_t*, size_t);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Small files mostly, where every player still may lead; a few long ones.
+    const int count = round % 10 == 0 ? 600 : 1 + static_cast<int>(rng() % 40);
+    const std::vector<PlayerRecord> players = random_players(rng, count);
+    const std::string bytes = images(players);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const StandingsBlock expected = reference(players);
+    const size_t split = rng() % (players.size() + 1);
+    for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
+      static StandingsTally tally;
+      StandingsBlock block{};
+      tally_begin(tally, block);
+      tally_fn(tally, block, data, split);
+      tally_fn(tally, block, data + split * PLAYER_RECORD_SIZE, players.size() - split);
+      tally_end(tally, block);
+      expect_standings(block, expected);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+class StandingsFileTest : public DoorTest {};
+
+TEST_F(StandingsFileTest, RecomputeOverManyBlocksOfTheFileMatchesTheCountingRules) {
+  std::mt19937 rng(99);
+  const std::vector<PlayerRecord> players = random_players(rng, 1000);
+  write_bytes(PLAYER_FILE, images(players) + std::string(150, '\xFF'));
+  create_system_files();
+  compute_standings();
+  expect_standings(standings_on_disk(), reference(players));
 }
 
 }  // namespace
