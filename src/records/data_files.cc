@@ -137,6 +137,14 @@ bool names_equal(const char* a, const char* b) {
   return *a == *b;
 }
 
+bool record_names_player(const PlayerRecord& record, const char* first, const char* last) {
+  char stored_first[sizeof record.first_name];
+  char stored_last[sizeof record.last_name];
+  store_text(stored_first, record.first_name);
+  store_text(stored_last, record.last_name);
+  return names_equal(stored_first, first) && names_equal(stored_last, last);
+}
+
 bool starts_with_folded(const char* text, const char* prefix) {
   for (; *prefix != '\0'; ++text, ++prefix) {
     if (*text == '\0' || fold(*text) != fold(*prefix)) return false;

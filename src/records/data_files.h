@@ -90,6 +90,10 @@ void store_text(char (&field)[N], const char* text) {
 
 // Case-insensitive comparison folding only the ASCII letters.
 bool names_equal(const char* a, const char* b);
+// Whether the record's first_name and last_name are first and last, folding
+// only the ASCII letters. A name field without its terminator counts as its
+// first 40 characters, as it would be stored.
+bool record_names_player(const PlayerRecord& record, const char* first, const char* last);
 // Whether `text` begins with `prefix`, folding only the ASCII letters.
 bool starts_with_folded(const char* text, const char* prefix);
 

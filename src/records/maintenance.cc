@@ -102,14 +102,9 @@ int delete_player(const char* first, const char* last) {
   console_line(std::string("\nDeleting user : ") + first + " " + last + "\n");
 
   // current_player is the reading buffer: no caller is signed on here.
+  // The same name test as the lookup at sign-on.
   while (read_player(in, current_player)) {
-    char first_name[sizeof current_player.first_name + 1];
-    char last_name[sizeof current_player.last_name + 1];
-    std::memcpy(first_name, current_player.first_name, sizeof current_player.first_name);
-    first_name[sizeof current_player.first_name] = '\0';
-    std::memcpy(last_name, current_player.last_name, sizeof current_player.last_name);
-    last_name[sizeof current_player.last_name] = '\0';
-    if (names_equal(first_name, first) && names_equal(last_name, last)) continue;
+    if (record_names_player(current_player, first, last)) continue;
     write_player(out, current_player);
   }
   std::fclose(in);

@@ -10,6 +10,7 @@
 #include "door/door_config.h"
 #include "door/serial_port.h"
 #include "platform/program_exit.h"
+#include "records/sign_on.h"
 #include "records/system_files.h"
 #include "support/test_players.h"
 #include "support/door_fixture.h"
@@ -197,6 +198,19 @@ TEST_F(MaintenanceTest, DeleteWithFirstNameAloneTakesOnlyAnEmptyLastName) {
   EXPECT_EQ(sim.console,
             "\nDeleting user : John \nUpdating files\nAdding user to lockout file\n");
   EXPECT_EQ(read_bytes(LOCKOUT_LIST_FILE), "John \r\n");
+}
+
+TEST_F(MaintenanceTest, DeleteTakesTheRecordsThatTheLookupFinds) {
+  // A damaged record whose first name fills its field without a terminator:
+  // the lookup reads it as its first 40 characters, and so does the deletion.
+  PlayerRecord full = make_player("", "SMITH", "W5FULL");
+  std::memset(full.first_name, 'A', sizeof full.first_name);
+  write_bytes(PLAYER_FILE, images({full, john_doe()}));
+  const std::string forty(40, 'A');
+  ASSERT_EQ(find_player(forty.c_str(), "smith"), 0);
+  EXPECT_EQ(delete_player(forty.c_str(), "smith"), 0);
+  EXPECT_EQ(read_bytes(PLAYER_FILE), image(john_doe()));
+  EXPECT_EQ(find_player(forty.c_str(), "smith"), -1);
 }
 
 TEST_F(MaintenanceTest, DeleteFileErrors) {

@@ -160,12 +160,7 @@ int32_t find_player(const char* first, const char* last) {
   if (f == nullptr) return -1;
   int32_t index = 0;
   while (read_player(f, current_player)) {
-    // A field without its terminator is taken as its first 40 characters.
-    char stored_first[sizeof current_player.first_name];
-    char stored_last[sizeof current_player.last_name];
-    store_text(stored_first, current_player.first_name);
-    store_text(stored_last, current_player.last_name);
-    if (names_equal(stored_first, first) && names_equal(stored_last, last)) {
+    if (record_names_player(current_player, first, last)) {
       std::fclose(f);
       return index;
     }
