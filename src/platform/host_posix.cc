@@ -193,7 +193,12 @@ class PosixHost : public Host {
     // tick still sleeps, so that a pause after a hang-up does not spin.
     bool want_input = (wake & WAKE_ON_INPUT) != 0;
     if (want_input && (caller_gone() || !keys_.empty() || !rx_empty())) return;
-    if ((wake & WAKE_ON_OUTPUT) && claimed_ && (line_lost() || tx_.size() < TX_LIMIT)) return;
+    // The line takes another byte when there is room and the modem's CTS is
+    // up; a modem that holds CTS down is looked at again after max_ms.
+    if ((wake & WAKE_ON_OUTPUT) && claimed_ &&
+        (line_lost() || (tx_.size() < TX_LIMIT && (modem_status() & MSR_CTS) != 0))) {
+      return;
+    }
     if (want_input) keyboard_raw_mode();
 
     int timeout = std::max(max_ms, 0);

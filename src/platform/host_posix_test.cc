@@ -9,19 +9,50 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
+
+// A serial device's modem lines for a pseudo-terminal, which has none: while
+// a test turns them on (in its forked child), TIOCMGET on standard input
+// answers with carrier detect up and CTS as the test sets it, and setting or
+// clearing RTS succeeds. Every other call goes to the kernel unchanged.
+namespace fake_modem {
+std::atomic<bool> on{false};
+std::atomic<bool> cts{true};
+std::atomic<int> status_reads{0};
+}  // namespace fake_modem
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list args;
+  va_start(args, request);
+  void* arg = va_arg(args, void*);
+  va_end(args);
+  if (fake_modem::on && fd == 0) {
+    if (request == TIOCMGET) {
+      ++fake_modem::status_reads;
+      *static_cast<int*>(arg) = TIOCM_CAR | TIOCM_DSR | TIOCM_DTR | TIOCM_RTS |
+                                (fake_modem::cts ? TIOCM_CTS : 0);
+      return 0;
+    }
+    if (request == TIOCMBIS || request == TIOCMBIC) return 0;
+  }
+  return static_cast<int>(syscall(SYS_ioctl, fd, request, arg));
+}
 
 namespace qsotrak {
 namespace {
@@ -517,6 +548,35 @@ TEST(PosixHostTest, EndOfAPipedStandardInputMeansTheCallerIsGone) {
   close(in[0]);
   close(null_out);
   expect_clean_exit(run);
+}
+
+TEST(PosixHostTest, AModemHoldingCtsDownHoldsOutputBackWhileTheDoorSleeps) {
+  Pty pty;
+  std::string seen;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master},
+      [&](Failures& f) {
+        fake_modem::on = true;
+        fake_modem::cts = false;
+        auto h = make_posix_host();
+        h->claim_line(0x2F8);
+        CHILD_CHECK(f, h->port_read(0x2F8 + UART_MSR) == MSR_CARRIER);
+        // The door's way of sending one byte: wait while CTS is down.
+        fake_modem::status_reads = 0;
+        auto start = Clock::now();
+        while ((h->port_read(0x2F8 + UART_MSR) & MSR_CTS) == 0) {
+          if (ms_since(start) >= 300) fake_modem::cts = true;
+          h->wait(WAKE_ON_OUTPUT, 10);
+        }
+        CHILD_CHECK(f, ms_since(start) >= 300);
+        CHILD_CHECK(f, fake_modem::status_reads < 200);  // slept between looks, did not spin
+        h->port_write(0x2F8 + UART_DATA, 'x');
+        h->release_line();
+        fake_modem::on = false;
+      },
+      [&](pid_t) { pty.read_until(seen, "x", 2000); });
+  expect_clean_exit(run);
+  EXPECT_EQ(seen, "x");
 }
 
 TEST(PosixHostTest, ClockTicksAboutEighteenTimesASecond) {
