@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -522,6 +523,40 @@ TEST(PosixHostTest, ATerminationSignalFreesADoorStuckWritingToAnUnreadOutput) {
     expect_clean_exit(run);
     EXPECT_TRUE(run.failures.empty()) << (line ? "line" : "console");
   }
+}
+
+// A door run as another user than the one who owns the caller's terminal
+// cannot open it anew and must write to the descriptor it was given, which
+// blocks when nobody reads. A termination signal still frees it.
+TEST(PosixHostTest, ATerminationSignalFreesADoorWritingToAnOutputItCannotReopen) {
+  Pty pty;
+  std::string seen;
+  ChildRun run = run_child(
+      pty.slave, pty.slave, {pty.master},
+      [&](Failures& f) {
+        if (geteuid() == 0) {
+          CHILD_CHECK(f, fchmod(1, 0600) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+        } else {
+          CHILD_CHECK(f, fchmod(1, 0) == 0);
+        }
+        int again = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK);
+        CHILD_CHECK(f, again < 0);
+        if (again >= 0) close(again);
+        auto h = make_posix_host();
+        h->console_write("ready\n");
+        std::string screen(300'000, 'x');
+        auto start = Clock::now();
+        h->console_write(screen);
+        CHILD_CHECK(f, ms_since(start) < 1000);
+        CHILD_CHECK(f, h->caller_gone());
+      },
+      [&](pid_t pid) {
+        pty.read_until(seen, "ready");
+        usleep(100'000);  // nobody reads the rest
+        kill(pid, SIGTERM);
+      });
+  expect_clean_exit(run);
+  EXPECT_NE(seen.find("ready"), std::string::npos);
 }
 
 TEST(PosixHostTest, EndOfAPipedStandardInputMeansTheCallerIsGone) {

@@ -14,6 +14,10 @@ namespace qsotrak::posix {
 
 namespace {
 constexpr int STDOUT = 1;
+// What a descriptor that may block is given at once after poll has said it
+// has room: a terminal says so while less than 256 characters wait in it,
+// a pipe while a whole atomic write fits.
+constexpr size_t BLOCKING_PIECE = 256;
 }
 
 void Output::open() {
@@ -29,6 +33,8 @@ void Output::open() {
     if (fd >= 0) {
       fd_ = fd;
       own_ = true;
+    } else {
+      blocking_ = true;
     }
   }
 }
@@ -38,13 +44,24 @@ void Output::close() {
   fd_ = STDOUT;
   own_ = false;
   socket_ = false;
+  blocking_ = false;
 }
 
 ssize_t Output::write_now(const char* data, size_t size) {
+  if (blocking_) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (poll(&p, 1, 0) < 0) return errno == EINTR ? 0 : -1;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
+    if (!(p.revents & POLLOUT)) return 0;
+    if (size > BLOCKING_PIECE) size = BLOCKING_PIECE;
+  }
   while (true) {
     ssize_t n = socket_ ? send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd_, data, size);
     if (n >= 0) return n;
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (stop_signalled()) return 0;  // the caller decides whether to wait on
+      continue;
+    }
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return -1;
   }

@@ -15,7 +15,10 @@ class Output {
   // Gets a descriptor of its own for standard output that does not block
   // (a terminal or a pipe is opened anew, so the BBS's descriptor keeps its
   // flags; a socket is written with MSG_DONTWAIT). A regular file, which
-  // never makes a writer wait, is written as it is.
+  // never makes a writer wait, is written as it is. A terminal or pipe that
+  // cannot be opened anew (it belongs to another user) is written through
+  // the descriptor given, only when poll says it has room and a small piece
+  // at a time, so that no write waits there either.
   void open();
   void close();
 
@@ -39,6 +42,7 @@ class Output {
   int fd_ = 1;
   bool own_ = false;
   bool socket_ = false;
+  bool blocking_ = false;  // the descriptor given, which may block
 };
 
 }  // namespace qsotrak::posix
