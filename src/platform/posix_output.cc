@@ -14,9 +14,9 @@ namespace qsotrak::posix {
 
 namespace {
 constexpr int STDOUT = 1;
-// What a descriptor that may block is given at once after poll has said it
-// has room: a terminal says so while less than 256 characters wait in it,
-// a pipe while a whole atomic write fits.
+// How much a descriptor that may block is given at once, after poll has
+// said it has room: little enough that a terminal or pipe with room takes
+// it whole in the usual case.
 constexpr size_t BLOCKING_PIECE = 256;
 }
 
@@ -49,6 +49,9 @@ void Output::close() {
 
 ssize_t Output::write_now(const char* data, size_t size) {
   if (blocking_) {
+    // After a stop signal nothing more is written here: a write that
+    // blocked now would have no signal left to end it.
+    if (stop_signalled()) return 0;
     pollfd p{fd_, POLLOUT, 0};
     if (poll(&p, 1, 0) < 0) return errno == EINTR ? 0 : -1;
     if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
@@ -90,7 +93,7 @@ size_t Output::write_all(const char* data, size_t size) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (wait_writable() != Ready::yes) break;
+    if (stop_signalled() || wait_writable() != Ready::yes) break;
   }
   return done;
 }

@@ -18,7 +18,8 @@ class Output {
   // never makes a writer wait, is written as it is. A terminal or pipe that
   // cannot be opened anew (it belongs to another user) is written through
   // the descriptor given, only when poll says it has room and a small piece
-  // at a time, so that no write waits there either.
+  // at a time, so that a write seldom waits there, and not at all once a
+  // stop signal has come.
   void open();
   void close();
 
