@@ -25,6 +25,18 @@ class TimeExpiredTest : public VisitTest {
     EXPECT_EQ(read_file(PLAYER_FILE), before_) << "the visit's record is not written";
     EXPECT_EQ(SystemFile::from_bytes(read_file(STANDINGS_FILE)).player_count(), 1) << "standings recomputed";
   }
+  // A visit with a latest winner in `category`, past the title to the
+  // winner's screen.
+  DoorProcess& start_at_the_winner(int16_t category) {
+    write_drop_file();
+    write_file(WINNER_FILE, winner_file("Mary Jones", "W1ABC", "03/04/26", category));
+    write_file(STANDINGS_FILE, SystemFile().bytes());
+    DoorProcess& door = start();
+    EXPECT_TRUE(at_title());
+    door.send(" ");
+    EXPECT_TRUE(door.wait_for_text("Congratulations to Mary Jones!", 10));
+    return door;
+  }
   std::string before_;
 };
 
@@ -43,13 +55,7 @@ TEST_F(TimeExpiredTest, TwoMinutesLeftClosesTheWindowAfterTheFirstKey) {
 // A byte 255 reads as the end of the time at whatever prompt it comes: in a
 // typed line on the board, after the winner's prompt was passed.
 TEST_F(TimeExpiredTest, ByteInATypedLineOnTheBoard) {
-  write_drop_file();
-  write_file(WINNER_FILE, winner_file("Mary Jones", "W1ABC", "03/04/26", 4));
-  write_file(STANDINGS_FILE, SystemFile().bytes());
-  DoorProcess& door = start();
-  ASSERT_TRUE(at_title());
-  door.send(" ");
-  ASSERT_TRUE(door.wait_for_text("Congratulations to Mary Jones!", 10));
+  DoorProcess& door = start_at_the_winner(4);
   ASSERT_TRUE(at_key_prompt());
   door.send(" ");
   ASSERT_TRUE(at_board(false));
@@ -61,13 +67,7 @@ TEST_F(TimeExpiredTest, ByteInATypedLineOnTheBoard) {
 
 // At the prompt under the latest winner.
 TEST_F(TimeExpiredTest, ByteAtTheWinnersPrompt) {
-  write_drop_file();
-  write_file(WINNER_FILE, winner_file("Mary Jones", "W1ABC", "03/04/26", 16));
-  write_file(STANDINGS_FILE, SystemFile().bytes());
-  DoorProcess& door = start();
-  ASSERT_TRUE(at_title());
-  door.send(" ");
-  ASSERT_TRUE(door.wait_for_text("Congratulations to Mary Jones!", 10));
+  DoorProcess& door = start_at_the_winner(16);
   ASSERT_TRUE(at_key_prompt());
   door.send("\xff");
   expires();
