@@ -11,13 +11,11 @@
 #include "door/keyboard_input.h"
 #include "door/terminal_output.h"
 #include "records/data_files.h"
-#include "session/session.h"
 
 namespace qsotrak {
 
 namespace {
 
-constexpr size_t ENTRY_SIZE = 80;
 constexpr const char* PROMPT_LINE_BLANKS =
     "                                                                       ";  // 71
 constexpr const char* STATES_COMMAND = "[ST]ates   ";
@@ -29,28 +27,21 @@ void ring_bell() { send_text("\a"); }
 // blank after the colon.
 void show_prompt(bool all_category) {
   goto_xy(21, 3);
-  set_color(33, 40, 1);
+  set_bright_color(YELLOW);
   out_printf("[B]and   [M]ode   %s[Q]uit :                                 %s ",
              all_category ? "" : STATES_COMMAND, all_category ? ALL_CATEGORY_TAIL : "");
   goto_xy(21, all_category ? 30 : 41);
 }
 
-// Reads the entry and upper-cases it. The buffer is blanked first so that a
-// TIME_EXPIRED_KEY stored behind an extended key (which ends the text early)
-// is still seen: the whole buffer is searched for it.
-void read_entry(char (&entry)[ENTRY_SIZE]) {
-  memset(entry, 0, sizeof entry);
-  input_line(entry);
-  for (char& c : entry) {
-    if (static_cast<unsigned char>(c) == TIME_EXPIRED_KEY) time_expired_exit();
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+// Reads the entry and upper-cases it; the visit ends when the time is up.
+void read_entry(char (&entry)[TYPED_LINE_SIZE]) {
+  read_typed_line(entry);
+  for (char& c : entry) c = ascii_upper(c);
 }
 
 void band_menu() {
-  set_color(32, 40, 1);
-  int16_t key = prompt_key(21, 3, "%s", BAND_MENU);
-  if (key == TIME_EXPIRED_KEY) time_expired_exit();
+  set_bright_color(GREEN);
+  int16_t key = unless_time_expired(prompt_key(21, 3, "%s", BAND_MENU));
   if (key >= '1' && key <= '8') {
     current_player.band_select = static_cast<BandMask>(0x80 >> (key - '1'));
     current_player.mode_select = 0x00;
@@ -63,9 +54,8 @@ void band_menu() {
 }
 
 void mode_menu() {
-  set_color(32, 40, 1);
-  int16_t key = prompt_key(21, 3, MODE_MENU_FORMAT, door_config.eighth_mode);
-  if (key == TIME_EXPIRED_KEY) time_expired_exit();
+  set_bright_color(GREEN);
+  int16_t key = unless_time_expired(prompt_key(21, 3, MODE_MENU_FORMAT, door_config.eighth_mode));
   if (key >= '1' && key <= '8') {
     current_player.mode_select = static_cast<ModeMask>(0x80 >> (key - '1'));
     current_player.band_select = 0x00;
@@ -119,7 +109,7 @@ void run_board() {
     // category 0: nothing can be marked in it until a menu picks a category.
     bool all_category = board_state.category == 0;
     show_prompt(all_category);
-    char entry[ENTRY_SIZE];
+    char entry[TYPED_LINE_SIZE];
     read_entry(entry);
     if (strlen(entry) == 1) {
       run_command(entry[0]);
@@ -129,7 +119,6 @@ void run_board() {
       enter_state(entry);
     }
   }
-  finish_board();
 }
 
 StateIndex find_state(const char* entry) {
@@ -151,7 +140,7 @@ void show_board_error(const char* message) {
   out_printf("%s", PROMPT_LINE_BLANKS);
   goto_xy(21, 3);
   out_printf("%s", message);
-  delay_ticks(36);
+  delay_ticks(PAUSE_TICKS);
 }
 
 }  // namespace qsotrak

@@ -9,8 +9,8 @@ namespace qsotrak {
 constexpr const char* NOT_A_VALID_STATE = "\aNot a valid State!";
 constexpr const char* NOT_A_VALID_CHOICE = "\aNot a valid choice!";
 
-// Runs the board until the player leaves or wins, then saves his record
-// (and records a win). Ends the program when the time runs out.
+// Runs the board until the player leaves (Q) or confirms his 50th state
+// (winning_category set). Ends the visit when the time runs out.
 void run_board();
 
 // The state an upper-cased entry names: a postal code for two characters,
@@ -18,7 +18,7 @@ void run_board();
 StateIndex find_state(const char* entry);
 
 // Clears the prompt line, writes `message` there in the colour in force and
-// pauses 36 ticks.
+// pauses PAUSE_TICKS.
 void show_board_error(const char* message);
 
 }  // namespace qsotrak

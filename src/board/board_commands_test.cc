@@ -38,7 +38,7 @@ class BoardCommandsTest : public BoardVisitTest {
  protected:
   void SetUp() override {
     BoardVisitTest::SetUp();
-    ASSERT_EQ(create_system_files(), 0);
+    create_system_files();
     PlayerRecord me = player("John", "Smith", "W1XYZ");
     me.band_select = 0x10;
     me.mode_select = 0x00;
@@ -54,7 +54,7 @@ class BoardCommandsTest : public BoardVisitTest {
   // Runs the board on `keys`; the exit code, -1 when it returned.
   int run(const std::string& keys) {
     sim.type_keys(keys);
-    return exit_code_of(run_board);
+    return exit_code_of(board_visit);
   }
 };
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "door/door_config.h"
+#include "door/screens.h"
 #include "door/terminal_output.h"
 #include "records/data_files.h"
-#include "session/screens.h"
 
 namespace qsotrak {
 
@@ -17,18 +17,6 @@ BoardState board_state{};
 
 namespace {
 
-constexpr int16_t RED = 31;
-constexpr int16_t GREEN = 32;
-constexpr int16_t YELLOW = 33;
-
-void field_color(int16_t foreground) { set_color(foreground, 40, 1); }
-
-// The text of a fixed-width field as stored, never reading past the field
-// even when a damaged file left it without its terminator.
-template <size_t N>
-std::string_view field_text(const char (&field)[N]) {
-  return std::string_view(field, strnlen(field, N));
-}
 
 // Blanks `width` columns from (row, column) in the colour in force and puts
 // the cursor back at the field's start, so that a shorter value written next
@@ -48,8 +36,8 @@ int title_column(size_t length) {
 }
 
 void draw_title() {
-  goto_xy(2, title_column(strnlen(door_config.board_title, sizeof door_config.board_title)));
-  field_color(GREEN);
+  goto_xy(2, title_column(field_text(door_config.board_title).size()));
+  set_bright_color(GREEN);
   out_printf("%s", door_config.board_title);
 }
 
@@ -66,7 +54,7 @@ int draw_worked_states() {
 }
 
 void draw_label() {
-  field_color(RED);
+  set_bright_color(RED);
   clear_field(4, 17, 12);
   const char* label =
       board_label(current_player.band_select, current_player.mode_select, door_config);
@@ -74,7 +62,7 @@ void draw_label() {
 }
 
 void draw_leader(Category c) {
-  field_color(GREEN);
+  set_bright_color(GREEN);
   clear_field(4, 59, 17);
   if (c == 0) {
     out_printf("%-10.10s", standings.leader_call[0]);
@@ -84,7 +72,7 @@ void draw_leader(Category c) {
 }
 
 void draw_competitors(Category c) {
-  field_color(RED);
+  set_bright_color(RED);
   clear_field(4, 43, 7);
   out_printf("%li", static_cast<long>(standings.competitors[c]));
 }
@@ -92,7 +80,7 @@ void draw_competitors(Category c) {
 void draw_begin_date(Category c) {
   std::string_view date = field_text(standings.begin_date[c]);
   goto_xy(6, 20);
-  field_color(date == field_text(door_config.begin_date) ? RED : YELLOW);
+  set_bright_color(date == field_text(door_config.begin_date) ? RED : YELLOW);
   out_printf("%.*s", static_cast<int>(date.size()), date.data());
 }
 
@@ -114,20 +102,20 @@ void draw_board() {
 
 void draw_counters(int worked) {
   goto_xy(6, 38);
-  field_color(YELLOW);
+  set_bright_color(YELLOW);
   out_printf("%2i", worked);
   goto_xy(6, 52);
-  field_color(RED);
+  set_bright_color(RED);
   out_printf("%2i", 50 - worked);
   goto_xy(6, 72);
-  field_color(GREEN);
+  set_bright_color(GREEN);
   out_printf("%3i", 2 * worked);
 }
 
 void draw_worked_state(StateIndex state) {
   GridCell cell = grid_cell(state);
   goto_xy(cell.row, cell.column);
-  field_color(GREEN);
+  set_bright_color(GREEN);
   out_printf("%s", STATE_NAMES[state]);
 }
 

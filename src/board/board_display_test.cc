@@ -6,7 +6,7 @@
 #include <string>
 
 #include "records/data_files.h"
-#include "session/screens.h"
+#include "door/screens.h"
 #include "support/board_session.h"
 
 namespace qsotrak {

@@ -12,7 +12,6 @@
 #include "records/data_files.h"
 #include "records/maintenance.h"
 #include "records/system_files.h"
-#include "session/session.h"
 
 namespace qsotrak {
 
@@ -20,13 +19,11 @@ Category winning_category = NO_CATEGORY;
 
 void confirm_fiftieth(StateIndex state) {
   clear_screen();
-  set_color(33, 40, 1);
+  set_bright_color(YELLOW);
   goto_xy(10, 12);
   out_printf("%s", "You have just entered your 50th state for this category!");
-  int16_t key = prompt_key(12, 30, "%s", "Is this correct? (Y/n) ");
-  if (key == TIME_EXPIRED_KEY) time_expired_exit();
-  if (key >= 'a' && key <= 'z') key = static_cast<int16_t>(key - 'a' + 'A');
-  if (key == 'N') {
+  int16_t key = unless_time_expired(prompt_key(12, 30, "%s", "Is this correct? (Y/n) "));
+  if (ascii_upper(static_cast<int>(key)) == 'N') {
     clear_screen();
     toggle_state(current_player, state, current_player.band_select, current_player.mode_select);
     board_state.redraw = true;
@@ -34,12 +31,6 @@ void confirm_fiftieth(StateIndex state) {
   }
   winning_category = board_state.category;
   board_state.done = true;
-}
-
-void finish_board() {
-  save_player(current_index);
-  if (winning_category == NO_CATEGORY) return;
-  record_win();
 }
 
 void record_win() {

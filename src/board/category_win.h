@@ -13,9 +13,6 @@ extern Category winning_category;
 // asks for a redraw; anything else wins board_state.category.
 void confirm_fiftieth(StateIndex state);
 
-// The end of run_board: save_player, then record_win when a category was won.
-void finish_board();
-
 // Writes the winner and the day of the win, restarts the category in every
 // record and saves the system files.
 void record_win();

@@ -23,7 +23,7 @@ class CategoryWinTest : public BoardVisitTest {
  protected:
   void SetUp() override {
     BoardVisitTest::SetUp();
-    ASSERT_EQ(create_system_files(), 0);
+    create_system_files();
   }
 
   void sign_in_one_state_short(BandMask band, ModeMask mode, PlayerRecord me) {
@@ -100,7 +100,7 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   sim.type_keys("WY\r");
   sim.at(1, [&] { confirmation = screen(); sim.type_keys("y "); });
 
-  EXPECT_EQ(exit_code_of(run_board), -1);
+  EXPECT_EQ(exit_code_of(board_visit), -1);
 
   EXPECT_EQ(confirmation.text(10, 12, 56), "You have just entered your 50th state for this category!");
   EXPECT_TRUE(confirmation.colored(10, 12, 56, 33));
@@ -131,11 +131,8 @@ TEST_F(CategoryWinTest, WinningTheEighthModeCutsTheWinnersTextsToTheirFields) {
   sign_in_one_state_short(0x00, 0x01, me);
   sim.set_today({1, 5, 2000});
 
-  EXPECT_EQ(exit_code_of([&] {
-              sim.type_keys("WYO\r\r ");
-              run_board();
-            }),
-            -1);
+  sim.type_keys("WYO\r\r ");
+  EXPECT_EQ(exit_code_of(board_visit), -1);
 
   EXPECT_EQ(winning_category, 16);
   expect_marks(after_win(0x00, 0x01));
@@ -158,7 +155,7 @@ TEST_F(CategoryWinTest, DecliningUnmarksTheFiftiethState) {
     sim.type_keys(answer);
     sim.at(1, [&] { back = screen(); sim.type_keys("Q\r "); });
 
-    EXPECT_EQ(exit_code_of(run_board), -1) << answer;
+    EXPECT_EQ(exit_code_of(board_visit), -1) << answer;
 
     EXPECT_EQ(winning_category, NO_CATEGORY) << answer;
     EXPECT_EQ(back.text(6, 38, 2), "49") << answer;
@@ -195,7 +192,7 @@ TEST_F(CategoryWinTest, TimeRunningOutAtTheConfirmationWinsNothing) {
   const std::string winners_before = read_file(WINNER_FILE);
   sim.type_keys("WY\r");
 
-  EXPECT_EQ(exit_code_of(run_board), 99);
+  EXPECT_EQ(exit_code_of(board_visit), 99);
 
   EXPECT_EQ(winning_category, NO_CATEGORY);
   EXPECT_EQ(read_file(PLAYER_FILE), players_before);

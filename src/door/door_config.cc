@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/fixed_text.h"
 
 namespace qsotrak {
 
@@ -46,18 +47,6 @@ void read_lines(FILE* f, Line<Room>* lines, int count) {
     size_t len = std::strlen(text);
     if (len > 0) text[len - 1] = '\0';  // the newline, or whatever came last
   }
-}
-
-// Copies `src` into a field of `size` bytes, cut to size - 1 characters.
-void copy_field(char* field, size_t size, const char* src) {
-  size_t len = strnlen(src, size - 1);
-  std::memcpy(field, src, len);
-  field[len] = '\0';
-}
-
-template <size_t N>
-void copy_field(char (&field)[N], const char* src) {
-  copy_field(field, N, src);
 }
 
 // Decimal text as the door reads numbers: blanks and tabs skipped, an
@@ -132,7 +121,7 @@ void take_last_name(const char* line, char (&field)[41]) {
     len += word_len;
   }
   joined[len] = '\0';
-  copy_field(field, joined);
+  store_text(field, joined);
 }
 
 }  // namespace
@@ -146,23 +135,23 @@ int16_t read_drop_file(const char* dos_path) {
   std::fclose(f);
 
   DropFileInfo info{};
-  copy_field(info.bbs_name, lines[0].text);
-  copy_field(info.sysop_first, lines[1].text);
-  copy_field(info.sysop_last, lines[2].text);
+  store_text(info.bbs_name, lines[0].text);
+  store_text(info.sysop_first, lines[1].text);
+  store_text(info.sysop_last, lines[2].text);
   info.com_port = com_port_of(lines[3].text);
   take_line_settings(lines[4].text, info);
   // Line 6 is not used.
-  copy_field(info.user_first, lines[6].text);
+  store_text(info.user_first, lines[6].text);
   take_last_name(lines[7].text, info.user_last);
-  copy_field(info.city, lines[8].text);
+  store_text(info.city, lines[8].text);
   info.graphics = static_cast<int16_t>(parse_number(lines[9].text));
   info.security_level = static_cast<int16_t>(parse_number(lines[10].text));
   info.minutes_left = parse_number(lines[11].text);
 
   // The sysop at the BBS's keyboard is known by the sysop's own names.
   if (strcasecmp(info.user_first, "SYSOP") == 0) {
-    copy_field(info.user_first, lines[1].text);
-    copy_field(info.user_last, lines[2].text);
+    store_text(info.user_first, lines[1].text);
+    store_text(info.user_last, lines[2].text);
   }
   drop_file = info;
   return 0;
@@ -175,16 +164,16 @@ int16_t read_door_setup() {
   read_lines(f, lines, CONFIG_LINES);
   std::fclose(f);
 
-  copy_field(door_config.board_title, lines[0].text);
+  store_text(door_config.board_title, lines[0].text);
   const char* dir = lines[1].text;
   size_t dir_len = std::strlen(dir);
   const char* separator = (dir_len > 0 && dir[dir_len - 1] == '\\') ? "" : "\\";
   // Built in room for the longest directory, then cut to the field.
   char path[CONFIG_LINE_ROOM + 16] = {};
   std::strcat(std::strcat(std::strcpy(path, dir), separator), DROP_FILE_NAME);
-  copy_field(door_config.drop_file_path, path);
-  copy_field(door_config.eighth_mode, lines[2].text);
-  copy_field(door_config.begin_date, lines[3].text);
+  store_text(door_config.drop_file_path, path);
+  store_text(door_config.eighth_mode, lines[2].text);
+  store_text(door_config.begin_date, lines[3].text);
   session_time_cap = SESSION_TIME_CAP_MINUTES;
   return read_drop_file(door_config.drop_file_path);
 }

@@ -132,6 +132,23 @@ int16_t prompt_key(int row, int column, const char* format, ...) {
   return key;
 }
 
+int16_t unless_time_expired(int16_t key) {
+  if (key == TIME_EXPIRED_KEY) throw TimeExpired{};
+  return key;
+}
+
+void wait_for_any_key() {
+  set_bright_color(WHITE);
+  unless_time_expired(prompt_key(24, 1, "%s", ANY_KEY_PROMPT));
+}
+
+void read_typed_line(char (&line)[TYPED_LINE_SIZE]) {
+  std::memset(line, 0, sizeof line);
+  input_line(line);
+  line[TYPED_LINE_SIZE - 1] = '\0';
+  for (char c : line) unless_time_expired(static_cast<unsigned char>(c));
+}
+
 void delay_ticks(int16_t count) {
   // A pause is for the caller to read the screen; once he has hung up (or
   // the door was told to stop) nobody is there to read it, and the door

@@ -3,6 +3,7 @@
 // read returns TIME_EXPIRED_KEY.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qsotrak {
@@ -10,6 +11,18 @@ namespace qsotrak {
 constexpr int16_t TIME_EXPIRED_KEY = 255;
 constexpr int32_t INACTIVITY_LIMIT_SECONDS = 180;
 constexpr int32_t INACTIVITY_WARNING_SECONDS = 60;  // bell when this much is left
+constexpr const char* ANY_KEY_PROMPT = "Any key to continue . . .";
+// A typed line: at most 79 characters and its terminator.
+constexpr size_t TYPED_LINE_SIZE = 80;
+// The door's pauses, in ticks of about 1/18.2 second: the short one after
+// an error on the board and at the goodbye, the longer one at the end of
+// the caller's time.
+constexpr int16_t PAUSE_TICKS = 36;
+constexpr int16_t TIME_EXPIRED_PAUSE_TICKS = 54;
+
+// Thrown where a key read is TIME_EXPIRED_KEY: the visit ends at once by the
+// time-expired exit, which the program's entry runs when it catches this.
+struct TimeExpired {};
 
 // One key, 0..255, from the line (remote) or the local keyboard (local);
 // 255 when the session is over. Sleeps while it waits.
@@ -24,6 +37,19 @@ char* input_line(char* buffer);
 // erases the prompt and returns the key.
 int16_t prompt_key(int row, int column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// Returns `key`; ends the visit by the time-expired exit (TimeExpired) when
+// it is TIME_EXPIRED_KEY.
+int16_t unless_time_expired(int16_t key);
+
+// The "Any key to continue . . ." prompt in bold white at the foot of the
+// screen; ends the visit when the time has run out.
+void wait_for_any_key();
+
+// Clears `line`, reads a typed line into it and ends the visit when the
+// session is over. The whole buffer is searched, so a TIME_EXPIRED_KEY that
+// input_line stored behind a NUL (an extended key) is seen too.
+void read_typed_line(char (&line)[TYPED_LINE_SIZE]);
 
 // Returns after `count` changes of the tick counter; at once for 0 or less.
 void delay_ticks(int16_t count);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "door/door_line_fixture.h"
+#include "support/door_line_fixture.h"
 #include "door/terminal_output.h"
 
 namespace qsotrak {

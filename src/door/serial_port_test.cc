@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_line_fixture.h"
+#include "support/door_line_fixture.h"
 #include "door/keyboard_input.h"
 #include "door/terminal_output.h"
 

@@ -46,6 +46,8 @@ void set_color(int16_t foreground, int16_t background, int16_t attribute) {
   current_color = Color{foreground, background, attribute};
 }
 
+void set_bright_color(int16_t foreground) { set_color(foreground, BLACK_BACKGROUND, BRIGHT); }
+
 void goto_xy(int row, int column) {
   if (!ansi_mode()) return;
   char text[32];

@@ -18,12 +18,24 @@ struct Color {
 
 extern Color current_color;
 
+// The foregrounds the door uses, always bright on black.
+constexpr int16_t RED = 31;
+constexpr int16_t GREEN = 32;
+constexpr int16_t YELLOW = 33;
+constexpr int16_t CYAN = 36;
+constexpr int16_t WHITE = 37;
+constexpr int16_t BLACK_BACKGROUND = 40;
+constexpr int16_t BRIGHT = 1;
+
 // Whether the caller's terminal takes ANSI sequences (graphics value 1 or
 // more in the drop file).
 bool ansi_mode();
 
 // Stores the colour that the next out_printf or clear_screen sends.
 void set_color(int16_t foreground, int16_t background, int16_t attribute);
+
+// set_color(foreground, BLACK_BACKGROUND, BRIGHT).
+void set_bright_color(int16_t foreground);
 
 // Moves the cursor to a 1-based row and column; nothing outside ANSI mode.
 void goto_xy(int row, int column);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/door_line_fixture.h"
+#include "support/door_line_fixture.h"
 #include "door/keyboard_input.h"
 
 namespace qsotrak {

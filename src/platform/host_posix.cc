@@ -59,6 +59,10 @@ int64_t ticks_at(const timespec& t) {
   return scaled / 65536;
 }
 
+// Where the session clock starts: any moment well above 0, since a session
+// end time of 0 or less means the session is over.
+constexpr int32_t CLOCK_BASE_SECONDS = 1'000'000'000;
+
 // Milliseconds until the tick count is above that of now; at least 1.
 int ms_to_next_tick() {
   timespec t = monotonic_now();
@@ -176,7 +180,12 @@ class PosixHost : public Host {
     keyboard_raw_ = false;
   }
 
-  int32_t now_seconds() override { return static_cast<int32_t>(time(nullptr)); }
+  // The session clock counts on the monotonic clock from a fixed base, so
+  // neither a change of the system date nor the year 2038 moves the
+  // session window; only the date shown and stored comes from the system.
+  int32_t now_seconds() override {
+    return CLOCK_BASE_SECONDS + static_cast<int32_t>(monotonic_now().tv_sec - clock_start_.tv_sec);
+  }
 
   uint16_t tick_count() override { return static_cast<uint16_t>(ticks_at(monotonic_now())); }
 
@@ -408,6 +417,7 @@ class PosixHost : public Host {
   size_t tx_pos_ = 0;
   int64_t last_glance_us_ = 0;
   posix::Output out_;
+  timespec clock_start_ = monotonic_now();
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdarg>
 
-#include "platform/posix_test_support.h"
+#include "support/posix_test_support.h"
 
 
 // A serial device's modem lines for a pseudo-terminal, which has none: while

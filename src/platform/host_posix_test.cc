@@ -4,7 +4,7 @@
 // reports what it found wrong through a pipe, the parent plays the other end.
 #include "platform/host_posix.h"
 
-#include "platform/posix_test_support.h"
+#include "support/posix_test_support.h"
 
 namespace qsotrak {
 namespace {
@@ -200,10 +200,15 @@ TEST(PosixHostTest, ClockTicksAboutEighteenTimesASecond) {
     int moved = static_cast<uint16_t>(h->tick_count() - t);
     CHILD_CHECK(f, ms_since(start) >= 110);
     CHILD_CHECK(f, moved >= expected - 1.5 && moved <= expected + 1.5);
-    // Wall clock and date.
-    int32_t now = h->now_seconds();
-    CHILD_CHECK(f, now - static_cast<int32_t>(time(nullptr)) <= 0 &&
-                       now - static_cast<int32_t>(time(nullptr)) >= -1);
+    // The session clock: seconds on the monotonic clock from a base well
+    // above 0, whatever the system date (2038 included) says.
+    int32_t first = h->now_seconds();
+    CHILD_CHECK(f, first >= 1'000'000'000);
+    auto before = Clock::now();
+    while (ms_since(before) < 1100) h->wait(0, 1100);
+    int32_t later = h->now_seconds();
+    CHILD_CHECK(f, later - first >= 1 && later - first <= 2);
+    // The date still comes from the system.
     time_t raw = time(nullptr);
     tm local{};
     localtime_r(&raw, &local);

@@ -54,7 +54,6 @@ int32_t get_i32(const uint8_t* in) {
   return static_cast<int32_t>(v);
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -123,33 +122,12 @@ bool write_player(FILE* f, const PlayerRecord& record) {
   return std::fwrite(&record, PLAYER_RECORD_SIZE, 1, f) == 1;
 }
 
-void store_text(char* field, size_t width, const char* text) {
-  if (width == 0) return;
-  const size_t n = strnlen(text, width - 1);
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
-bool names_equal(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
-  }
-  return *a == *b;
-}
-
 bool record_names_player(const PlayerRecord& record, const char* first, const char* last) {
   char stored_first[sizeof record.first_name];
   char stored_last[sizeof record.last_name];
   store_text(stored_first, record.first_name);
   store_text(stored_last, record.last_name);
   return names_equal(stored_first, first) && names_equal(stored_last, last);
-}
-
-bool starts_with_folded(const char* text, const char* prefix) {
-  for (; *prefix != '\0'; ++text, ++prefix) {
-    if (*text == '\0' || fold(*text) != fold(*prefix)) return false;
-  }
-  return true;
 }
 
 }  // namespace qsotrak

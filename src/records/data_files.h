@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/fixed_text.h"
+
 namespace qsotrak {
 
 constexpr size_t PLAYER_RECORD_SIZE = 287;
@@ -80,21 +82,9 @@ bool read_player(FILE* f, PlayerRecord& record);
 // Writes one record at the current position; false when it did not all go.
 bool write_player(FILE* f, const PlayerRecord& record);
 
-// Stores `text` into a field of `width` bytes, cut to width - 1 characters
-// and NUL-terminated. Bytes after the terminator are left as they were.
-void store_text(char* field, size_t width, const char* text);
-template <size_t N>
-void store_text(char (&field)[N], const char* text) {
-  store_text(field, N, text);
-}
-
-// Case-insensitive comparison folding only the ASCII letters.
-bool names_equal(const char* a, const char* b);
 // Whether the record's first_name and last_name are first and last, folding
 // only the ASCII letters. A name field without its terminator counts as its
 // first 40 characters, as it would be stored.
 bool record_names_player(const PlayerRecord& record, const char* first, const char* last);
-// Whether `text` begins with `prefix`, folding only the ASCII letters.
-bool starts_with_folded(const char* text, const char* prefix);
 
 }  // namespace qsotrak

@@ -12,7 +12,6 @@
 #include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/system_files.h"
-#include "session/honor_roll.h"
 
 namespace qsotrak {
 
@@ -42,7 +41,7 @@ void console_line(const std::string& text) { host().console_write(text); }
 
 }  // namespace
 
-int save_player(int32_t index) {
+void save_player(int32_t index) {
   FILE* f = open_data_file(PLAYER_FILE, "rb+");
   if (f == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
   const long at = static_cast<long>(index) * static_cast<long>(PLAYER_RECORD_SIZE);
@@ -55,8 +54,6 @@ int save_player(int32_t index) {
 
   save_system_files();
   compute_standings();
-  show_honor_roll();
-  return 0;
 }
 
 int reset_category(uint8_t band_bits, uint8_t mode_bits) {

@@ -6,9 +6,9 @@
 
 namespace qsotrak {
 
-// Writes current_player at `index`, saves the system files, recomputes the
-// standings and shows the honor roll. A file error ends the program.
-int save_player(int32_t index);
+// Writes current_player at `index`, saves the system files and recomputes
+// the standings. A file error ends the program.
+void save_player(int32_t index);
 
 // Clears band_bits and mode_bits in every state of every record. 0, or -1
 // when QSOTRAK.DAT cannot be opened.

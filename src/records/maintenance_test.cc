@@ -60,7 +60,6 @@ TEST_F(MaintenanceTest, SavePlayerWritesTheRecordAtItsPlaceAndRecomputes) {
   current_player.mode_select = 0x00;
   // A change in memory only, as a win makes: saved before the recompute.
   std::strcpy(standings.begin_date[4], "12/22/26");
-  sim.type_keys("x");
 
   EXPECT_EQ(exit_code_of([] { save_player(1); }), -1);
   EXPECT_EQ(read_bytes(PLAYER_FILE), images({a, current_player, c}));
@@ -70,14 +69,12 @@ TEST_F(MaintenanceTest, SavePlayerWritesTheRecordAtItsPlaceAndRecomputes) {
   EXPECT_EQ(disk.leader_count[4], 4);
   EXPECT_EQ(disk.player_count, 3);
   EXPECT_EQ(standings_image(standings), standings_image(disk));
-  EXPECT_EQ(sim.keys_pending(), 0u);  // the honor roll took its key
 }
 
 TEST_F(MaintenanceTest, SavePlayerOfAOneRecordFileKeepsItsLength) {
   write_bytes(PLAYER_FILE, image(make_player("Al", "One", "K1A")));
   current_player = make_player("Al", "One", "K1A");
   mark(current_player, 50, 0xFF, 0xFF);
-  sim.type_keys("x");
   save_player(0);
   EXPECT_EQ(read_bytes(PLAYER_FILE), image(current_player));
   EXPECT_EQ(standings.leader_count[0], 800);

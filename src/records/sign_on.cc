@@ -10,12 +10,12 @@
 
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
+#include "door/screens.h"
 #include "door/terminal_output.h"
 #include "platform/dos_file.h"
+#include "platform/fixed_text.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
-#include "session/screens.h"
-#include "session/session.h"
 
 namespace qsotrak {
 
@@ -23,8 +23,6 @@ namespace {
 
 // A list line is read in pieces of at most 79 characters.
 constexpr int LIST_PIECE_SIZE = 80;
-// A typed line: at most 79 characters and its terminator.
-constexpr size_t TYPED_LINE_SIZE = 80;
 // First name, one blank, last name, each at most 40 characters.
 constexpr size_t LIST_NAME_SIZE = 41 + 1 + 41;
 
@@ -55,18 +53,6 @@ bool list_names_player(const char* name, const char* list_name) {
   }
   std::fclose(f);
   return found;
-}
-
-// Reads one typed line into `line`, ending the visit when the session is
-// over. The buffer is cleared first and searched whole, so a
-// TIME_EXPIRED_KEY anywhere in what input_line stored is seen.
-void read_typed_line(char (&line)[TYPED_LINE_SIZE]) {
-  std::memset(line, 0, sizeof line);
-  input_line(line);
-  line[TYPED_LINE_SIZE - 1] = '\0';
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) == TIME_EXPIRED_KEY) time_expired_exit();
-  }
 }
 
 // Adds the caller to the lock-out list in the BBS's spelling of his names.
@@ -100,7 +86,7 @@ bool register_caller() {
     store_text(current_player.call_sign, drop_file.user_last);
     normalize_name(current_player.call_sign);
     goto_xy(24, 1);
-    set_color(36, 40, 1);
+    set_bright_color(CYAN);
     out_printf("Enter your LAST NAME only : ");
     read_typed_line(line);
     store_text(current_player.display_last, line);
@@ -109,7 +95,7 @@ bool register_caller() {
     store_text(current_player.display_last, drop_file.user_last);
     normalize_name(current_player.display_last);
     goto_xy(24, 1);
-    set_color(36, 40, 1);
+    set_bright_color(CYAN);
     out_printf("Enter your CALLSIGN only (ENTER for NONE) : ");
     read_typed_line(line);
     store_text(current_player.call_sign, line);
@@ -173,7 +159,7 @@ int32_t find_player(const char* first, const char* last) {
 char* normalize_name(char* text) {
   bool has_digit = false;
   for (char* p = text; *p != '\0'; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    *p = ascii_upper(*p);
     if (is_digit(*p)) has_digit = true;
   }
   if (!has_digit && text[0] != '\0') {

@@ -264,7 +264,7 @@ TEST_F(SignOnTest, PlayerFileThatCannotBeAppendedEndsTheProgram) {
 
 TEST_F(SignOnTest, TimeRunningOutAtThePromptStoresNothing) {
   caller("JOHN", "SMITH");
-  ASSERT_EQ(create_system_files(), 0);
+  create_system_files();
   sim.errors.clear();
   sim.type_keys("n0a");  // and then nothing until the inactivity limit
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 99);

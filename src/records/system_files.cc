@@ -54,7 +54,7 @@ void write_both(const char* failure) {
 
 }  // namespace
 
-int load_system_files() {
+void load_system_files() {
   uint8_t image[STANDINGS_BLOCK_SIZE];
   encode_standings(standings, image);
   read_block(STANDINGS_FILE, image, sizeof image);
@@ -64,15 +64,13 @@ int load_system_files() {
   encode_winner(winner, win_image);
   read_block(WINNER_FILE, win_image, sizeof win_image);
   decode_winner(win_image, winner);
-  return 0;
 }
 
-int save_system_files() {
+void save_system_files() {
   write_both(COULDNT_OPEN_UPPER);
-  return 0;
 }
 
-int create_system_files() {
+void create_system_files() {
   static constexpr std::string_view CREATING = "\n\nCreating necessary System files...\n\n";
   host().error_write(CREATING);
 
@@ -83,10 +81,9 @@ int create_system_files() {
   }
   winner = WinnerBlock{};
   write_both(COULDNT_OPEN_LOWER);
-  return 0;
 }
 
-int compute_standings() {
+void compute_standings() {
   load_system_files();
 
   FILE* f = open_data_file(PLAYER_FILE, "rb");
@@ -111,7 +108,6 @@ int compute_standings() {
   tally_end(tally, standings);
 
   save_system_files();
-  return 0;
 }
 
 }  // namespace qsotrak

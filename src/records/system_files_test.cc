@@ -31,7 +31,7 @@ TEST_F(SystemFilesTest, CreateWritesTheStartingFiles) {
   std::strcpy(door_config.begin_date, "12/31/2026");  // ten characters: eight kept
   standings.pad = 7;
   std::strcpy(winner.winner_name, "Old Winner");
-  EXPECT_EQ(create_system_files(), 0);
+  create_system_files();
   EXPECT_EQ(sim.errors, "\n\nCreating necessary System files...\n\n");
 
   std::string expected(STANDINGS_BLOCK_SIZE, '\0');
@@ -57,7 +57,7 @@ TEST_F(SystemFilesTest, LoadReplacesTheBlocksAndAShortFileOnlyTheLeadingBytes) {
   won.win_category = 4;
   write_bytes(WINNER_FILE, winner_image(won));
 
-  EXPECT_EQ(load_system_files(), 0);
+  load_system_files();
   EXPECT_EQ(standings_image(standings), standings_image(on_disk));
   EXPECT_EQ(winner_image(winner), winner_image(won));
 
@@ -79,7 +79,7 @@ TEST_F(SystemFilesTest, SaveWritesBothBlocksAsTheyAre) {
   standings.competitors[3] = 12;
   winner.pad = 0x11;
   winner.win_category = 16;
-  EXPECT_EQ(save_system_files(), 0);
+  save_system_files();
   const std::string sys = read_bytes(STANDINGS_FILE);
   const std::string win = read_bytes(WINNER_FILE);
   ASSERT_EQ(sys.size(), STANDINGS_BLOCK_SIZE);
@@ -95,7 +95,7 @@ TEST_F(SystemFilesTest, FileErrorsEndWithTheirMessage) {
     const char* what;
     const char* missing;    // removed before the call
     const char* directory;  // replaced by a directory of that name
-    int (*operation)();
+    void (*operation)();
     const char* message;
   };
   const Case cases[] = {
@@ -167,7 +167,7 @@ TEST_F(SystemFilesTest, EmptyPlayerFileClearsEveryResult) {
   write_bytes(STANDINGS_FILE, standings_image(stale));
   write_bytes(PLAYER_FILE, "");
 
-  EXPECT_EQ(compute_standings(), 0);
+  compute_standings();
   const StandingsBlock disk = standings_on_disk();
   EXPECT_EQ(std::string(disk.overall_leader, 61), std::string(61, '\0'));
   EXPECT_EQ(disk.player_count, 0);

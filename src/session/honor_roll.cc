@@ -8,10 +8,9 @@
 #include "board/categories.h"
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
+#include "door/screens.h"
 #include "door/terminal_output.h"
 #include "records/data_files.h"
-#include "session/screens.h"
-#include "session/session.h"
 
 namespace qsotrak {
 
@@ -22,24 +21,11 @@ constexpr int ANNOUNCEMENT_WIDTH = 80;
 // to 43), the middle of 74 columns.
 constexpr int LEADER_WIDTH = 74;
 
-// A text field of a data block holds its text up to the first NUL; a block
-// read from a damaged file may have none, so a field is never read past its
-// own width.
-template <size_t N>
-int field_length(const char (&field)[N]) {
-  return static_cast<int>(strnlen(field, N));
-}
-
 // Writes an announcement line, formatted beforehand, centred in `width`
 // columns of `row`. It goes out as "%s", so a % in a name shows as it is.
 void write_centred(int row, int width, const char* line) {
   goto_xy(row, centred_column(std::strlen(line), width));
   out_printf("%s", line);
-}
-
-void wait_for_key() {
-  set_color(37, 40, 1);
-  if (prompt_key(24, 1, "%s", ANY_KEY_PROMPT) == TIME_EXPIRED_KEY) time_expired_exit();
 }
 
 }  // namespace
@@ -55,7 +41,7 @@ void show_winner() {
   clear_screen();
   show_screen(WINNER_SCREEN);
 
-  set_color(37, 40, 1);
+  set_bright_color(WHITE);
   std::snprintf(line, sizeof line, "Congratulations to %.*s!", field_length(winner.winner_name),
                 winner.winner_name);
   write_centred(10, ANNOUNCEMENT_WIDTH, line);
@@ -63,7 +49,7 @@ void show_winner() {
                 field_length(winner.winner_call), winner.winner_call);
   write_centred(12, ANNOUNCEMENT_WIDTH, line);
 
-  set_color(36, 40, 1);
+  set_bright_color(CYAN);
   std::snprintf(line, sizeof line,
                 "The %s competition has been reset and future contacts must",
                 category_name(winner.win_category, door_config));
@@ -72,7 +58,7 @@ void show_winner() {
                 winner.win_date);
   write_centred(15, ANNOUNCEMENT_WIDTH, line);
 
-  wait_for_key();
+  wait_for_any_key();
 }
 
 void show_honor_roll() {
@@ -80,11 +66,11 @@ void show_honor_roll() {
 
   // The configured name of the eighth mode over the label "SPECIAL", in
   // ten columns so that nothing of the label is left before the colon.
-  set_color(37, 40, 1);
+  set_bright_color(WHITE);
   goto_xy(19, 49);
   out_printf("%-10.10s", door_config.eighth_mode);
 
-  set_color(36, 40, 1);
+  set_bright_color(CYAN);
   if (standings.overall_leader[0] != '\0') {
     char line[160];
     std::snprintf(line, sizeof line, "%.*s, %.*s", field_length(standings.overall_leader),
@@ -101,7 +87,7 @@ void show_honor_roll() {
     out_printf("%-10.10s [%i]", standings.leader_call[i + 8], standings.leader_count[i + 8]);
   }
 
-  wait_for_key();
+  wait_for_any_key();
 }
 
 }  // namespace qsotrak

@@ -11,7 +11,7 @@
 #include "door/serial_port.h"
 #include "records/data_files.h"
 #include "records/system_files.h"
-#include "session/screens.h"
+#include "door/screens.h"
 #include "support/ansi_screen.h"
 #include "support/door_fixture.h"
 

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "board/board_commands.h"
+#include "board/categories.h"
 #include "board/category_win.h"
 #include "door/door_config.h"
+#include "door/screens.h"
 #include "door/keyboard_input.h"
 #include "door/serial_port.h"
 #include "door/terminal_output.h"
@@ -20,7 +22,7 @@
 #include "records/sign_on.h"
 #include "records/system_files.h"
 #include "session/honor_roll.h"
-#include "session/screens.h"
+#include "door/screens.h"
 
 namespace qsotrak {
 
@@ -42,16 +44,9 @@ constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
   end_program(1);
 }
 
-// The key prompt in bold white at the foot of the screen; the visit ends at
-// once when the time has run out.
-void wait_for_any_key() {
-  set_color(37, 40, 1);
-  if (prompt_key(24, 1, "%s", ANY_KEY_PROMPT) == TIME_EXPIRED_KEY) time_expired_exit();
-}
-
 void goodbye() {
   show_screen(GOODBYE_SCREEN);
-  delay_ticks(36);
+  delay_ticks(PAUSE_TICKS);
   door_close();
   print_signoff_banner();
 }
@@ -66,7 +61,11 @@ void program_main(int argc, const char* const* argv) {
     print_signoff_banner();
     end_program(0);
   }
-  run_session();
+  try {
+    run_session();
+  } catch (const TimeExpired&) {
+    time_expired_exit();
+  }
   end_program(0);
 }
 
@@ -77,7 +76,7 @@ void run_session() {
 
   clear_screen();
   show_screen(TITLE_SCREEN);
-  set_color(36, 40, 1);
+  set_bright_color(CYAN);
   goto_xy(11, 53);
   out_printf("%s", VERSION_TEXT);
   load_system_files();
@@ -92,6 +91,9 @@ void run_session() {
     show_honor_roll();
   } else {
     run_board();
+    save_player(current_index);
+    show_honor_roll();
+    if (winning_category != NO_CATEGORY) record_win();
   }
   goodbye();
 }
@@ -99,7 +101,7 @@ void run_session() {
 void time_expired_exit() {
   show_screen(TIME_EXPIRED_SCREEN);
   compute_standings();
-  delay_ticks(54);
+  delay_ticks(TIME_EXPIRED_PAUSE_TICKS);
   door_close();
   print_signoff_banner();
   end_program(99);

@@ -5,13 +5,13 @@ namespace qsotrak {
 
 constexpr const char* PROGRAM_NAME = "QSOTRAK";
 constexpr const char* VERSION_TEXT = " v. 1.0";
-constexpr const char* ANY_KEY_PROMPT = "Any key to continue . . .";
 
 // Runs the program for its command-line arguments (argv[0] is the program's
 // name) and ends it through end_program with 0, 1 or 99. Never returns.
 [[noreturn]] void program_main(int argc, const char* const* argv);
 
-// The door mode: one caller's visit, title to goodbye.
+// The door mode: one caller's visit, title to goodbye. A key that says the
+// time is up throws TimeExpired out of it.
 void run_session();
 
 // Time-expired screen, standings recomputed, line given back, banner, exit

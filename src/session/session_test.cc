@@ -10,7 +10,7 @@
 #include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/system_files.h"
-#include "session/screens.h"
+#include "door/screens.h"
 #include "support/door_fixture.h"
 #include "support/test_players.h"
 
@@ -51,16 +51,16 @@ class SessionTest : public DoorTest {
                       int com_port = 0, int baud = 0) {
     write_config();
     write_drop_file(first, last, com_port, baud);
-    ASSERT_EQ(create_system_files(), 0);
+    create_system_files();
     standings = StandingsBlock{};
     winner = WinnerBlock{};
     sim.errors.clear();
   }
   void name_winner(const char* name) {
-    ASSERT_EQ(load_system_files(), 0);
+    load_system_files();
     store_text(winner.winner_name, name);
     store_text(winner.winner_call, "KB9XYZ");
-    ASSERT_EQ(save_system_files(), 0);
+    save_system_files();
     winner = WinnerBlock{};
   }
   size_t at(ScreenTable screen) const { return sim.console.find(screen_text(screen)); }
@@ -100,7 +100,7 @@ TEST_F(SessionTest, OneOrTwoArgumentsDeleteAPlayer) {
   for (const Case& c : cases) {
     std::remove(PLAYER_FILE);
     std::remove(LOCKOUT_LIST_FILE);
-    ASSERT_EQ(create_system_files(), 0);
+    create_system_files();
     if (c.player_file) {
       write_file(PLAYER_FILE, player_bytes("JOHN", "SMITH", "KB9XYZ") +
                                   player_bytes("MARY", "JONES", "N0AAA"));

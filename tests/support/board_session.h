@@ -8,9 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_commands.h"
+#include "board/category_win.h"
 #include "door/door_config.h"
 #include "door/serial_port.h"
 #include "records/data_files.h"
+#include "records/maintenance.h"
+#include "session/honor_roll.h"
 #include "support/ansi_screen.h"
 #include "support/door_fixture.h"
 #include "support/test_players.h"
@@ -31,6 +35,16 @@ class BoardVisitTest : public DoorTest {
     snprintf(door_config.board_title, sizeof door_config.board_title, "%s", TITLE);
     snprintf(door_config.eighth_mode, sizeof door_config.eighth_mode, "%s", "RTTY");
     snprintf(door_config.begin_date, sizeof door_config.begin_date, "%s", "01/01/26");
+  }
+
+  // The board's part of a visit, in the order the visit runs it: the board,
+  // the record saved with the standings, the honor roll, then the win when
+  // the caller confirmed one.
+  static void board_visit() {
+    run_board();
+    save_player(current_index);
+    show_honor_roll();
+    if (winning_category != NO_CATEGORY) record_win();
   }
 
   static PlayerRecord player(const char* first, const char* last, const char* call) {

@@ -10,6 +10,7 @@
 #include "board/board_display.h"
 #include "board/category_win.h"
 #include "door/door_config.h"
+#include "door/keyboard_input.h"
 #include "door/serial_port.h"
 #include "door/terminal_output.h"
 #include "platform/host.h"
@@ -54,7 +55,12 @@ void DoorTest::TearDown() {
 
 int DoorTest::exit_code_of(const std::function<void()>& body) {
   try {
-    body();
+    try {
+      body();
+    } catch (const TimeExpired&) {
+      // As at the program's entry: the visit ends by the time-expired exit.
+      time_expired_exit();
+    }
   } catch (const ProgramExit& e) {
     return e.code;
   }

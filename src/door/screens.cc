@@ -6,7 +6,7 @@
 // placed by cursor moves, and a row longer than one line goes out in pieces
 // joined by a cursor save at the end of one piece and a restore at the start
 // of the next.
-#include "session/screens.h"
+#include "door/screens.h"
 
 namespace qsotrak {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/categories.h"
-#include "session/screens.h"
+#include "door/screens.h"
 #include "support/ansi_screen.h"
 
 namespace qsotrak {

@@ -1,6 +1,6 @@
 // The fixed screens: the rules every stored line keeps, and what a caller
 // sees where, drawn on a small ANSI terminal.
-#include "session/screens.h"
+#include "door/screens.h"
 
 #include <gtest/gtest.h>
 
