@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <ctime>
 #include <deque>
 #include <string>
 
+#include "platform/pc_ticks.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_output.h"
 #include "platform/posix_signals.h"
@@ -45,18 +45,15 @@ void error_out(const char* data, size_t size) {
   }
 }
 
-// The PC's tick: 1,193,182 Hz divided by 65,536, about 18.2 a second, here
-// counted on the monotonic clock.
 timespec monotonic_now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t;
 }
 
-int64_t ticks_at(const timespec& t) {
-  int64_t scaled = static_cast<int64_t>(t.tv_sec) * 1193182 +
-                   static_cast<int64_t>(t.tv_nsec) * 1193182 / 1000000000;
-  return scaled / 65536;
+int64_t monotonic_ms() {
+  timespec t = monotonic_now();
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Where the session clock starts: any moment well above 0, since a session
@@ -65,12 +62,8 @@ constexpr int32_t CLOCK_BASE_SECONDS = 1'000'000'000;
 
 // Milliseconds until the tick count is above that of now; at least 1.
 int ms_to_next_tick() {
-  timespec t = monotonic_now();
-  int64_t next = ticks_at(t) + 1;
-  double boundary = static_cast<double>(next) * 65536.0 / 1193182.0;
-  double now = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-  int ms = static_cast<int>(std::ceil((boundary - now) * 1000.0));
-  return std::clamp(ms, 1, 60);
+  int64_t now = monotonic_ms();
+  return static_cast<int>(std::clamp<int64_t>(next_tick_ms(now) - now, 1, 60));
 }
 
 class PosixHost : public Host {
@@ -187,7 +180,7 @@ class PosixHost : public Host {
     return CLOCK_BASE_SECONDS + static_cast<int32_t>(monotonic_now().tv_sec - clock_start_.tv_sec);
   }
 
-  uint16_t tick_count() override { return static_cast<uint16_t>(ticks_at(monotonic_now())); }
+  uint16_t tick_count() override { return static_cast<uint16_t>(ticks_at_ms(monotonic_ms())); }
 
   Date today() override {
     time_t now = time(nullptr);

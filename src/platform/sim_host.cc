@@ -2,23 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/pc_ticks.h"
+
 namespace qsotrak {
-
-namespace {
-
-// The PC's tick: 1,193,182 Hz divided by 65,536, about 18.2065 a second.
-constexpr int64_t TICK_NUM = 1193182;
-constexpr int64_t TICK_DEN = 65536 * 1000;
-
-int64_t ticks_at(int64_t ms) { return ms * TICK_NUM / TICK_DEN; }
-
-// The first millisecond at which the tick count is above that of `ms`.
-int64_t next_tick_ms(int64_t ms) {
-  int64_t next = ticks_at(ms) + 1;
-  return (next * TICK_DEN + TICK_NUM - 1) / TICK_NUM;
-}
-
-}  // namespace
 
 SimHost::SimHost() = default;
 
@@ -128,7 +114,7 @@ int32_t SimHost::now_seconds() {
   return start_seconds() + static_cast<int32_t>(now_ms_ / 1000);
 }
 
-uint16_t SimHost::tick_count() { return static_cast<uint16_t>(ticks_at(now_ms_)); }
+uint16_t SimHost::tick_count() { return static_cast<uint16_t>(ticks_at_ms(now_ms_)); }
 
 void SimHost::wait(unsigned wake, int max_ms) {
   if ((wake & WAKE_ON_INPUT) && (!keys_.empty() || !rx_.empty() || caller_gone_)) return;
