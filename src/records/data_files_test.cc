@@ -16,10 +16,14 @@ std::string standings_image() {
   std::string b(STANDINGS_BLOCK_SIZE, '\0');
   std::memcpy(&b[0], "Ann Lee\0junk", 12);
   for (int c = 0; c < 17; ++c) {
-    std::string date = "0" + std::to_string(c % 10) + "/15/96";
+    std::string date = std::to_string(c % 10);
+    date.insert(date.begin(), '0');
+    date += "/15/96";
     std::memcpy(&b[61 + 9 * c], date.data(), 8);
     b[61 + 9 * c + 8] = '\0';
-    std::string call = "K" + std::to_string(c) + "AB";
+    std::string call = std::to_string(c);
+    call.insert(call.begin(), 'K');
+    call += "AB";
     std::memcpy(&b[214 + 21 * c], call.c_str(), call.size() + 1);
     b[214 + 21 * c + 20] = 'Z';  // after the terminator
   }

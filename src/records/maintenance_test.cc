@@ -106,7 +106,8 @@ TEST_F(MaintenanceTest, ResetClearsOnlyTheCategoryBitsInEveryRecord) {
   // More records than one pass of the reset takes, and a trailing piece.
   std::vector<PlayerRecord> players;
   for (int i = 0; i < 130; ++i) {
-    PlayerRecord r = make_player(("P" + std::to_string(i)).c_str(), "X", "K0X");
+    const std::string first = std::string(1, 'P').append(std::to_string(i));
+    PlayerRecord r = make_player(first.c_str(), "X", "K0X");
     for (int s = 0; s < 50; ++s) {
       r.band_marks[s] = static_cast<uint8_t>(i * 7 + s * 13);
       r.mode_marks[s] = static_cast<uint8_t>(i * 11 + s * 5);

@@ -226,7 +226,7 @@ TEST_F(SignOnTest, EmptyLastNameIsAcceptedAndLongLinesAreCut) {
   sim.type_keys(std::string(45, 'q') + "7\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(std::string(record_at(read_file(PLAYER_FILE), 0).display_last),
-            "Q" + std::string(39, 'q'));
+            std::string(1, 'Q').append(39, 'q'));
 }
 
 TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {

@@ -272,7 +272,7 @@ TEST_F(SystemFilesTest, RecomputeKeepsDatesAndWinnerFromDiskAndIgnoresAShortPiec
 TEST_F(SystemFilesTest, OverallLeaderIsCutToSixtyCharacters) {
   create_files();
   const std::string first(40, 'F');
-  const std::string last = "L" + std::string(39, 'l');
+  const std::string last = std::string(1, 'L').append(39, 'l');
   PlayerRecord r = make_player(first.c_str(), last.c_str(), "W0LONGCALLSIGN123456");
   mark(r, 1, 0x01, 0);
   write_bytes(PLAYER_FILE, image(r));

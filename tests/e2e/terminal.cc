@@ -100,7 +100,9 @@ void Terminal::finish_csi() {
   } else if (sequence_ == "\x1b[u") {
     int row = saved_ ? saved_row_ : 0;
     int col = saved_ ? saved_col_ : 0;
-    emit("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H");
+    std::string move = "\x1b[";
+    move += std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+    emit(move);
   } else if (sequence_ == "\x1b[2J") {
     emit(sequence_);
     emit("\x1b[H");
@@ -144,7 +146,7 @@ void Terminal::feed(std::string_view bytes) {
         break;
     }
     if (c == 0x1b) {
-      sequence_ = "\x1b";
+      sequence_.assign(1, '\x1b');
       parse_ = Parse::Escape;
     } else if (c == 12) {
       emit("\x1b[2J\x1b[H");
