@@ -157,7 +157,7 @@ int16_t read_drop_file(const char* dos_path) {
   return 0;
 }
 
-int16_t read_door_setup() {
+int16_t read_door_setup(const std::string& drop_file_override) {
   FILE* f = dos_open(CONFIG_NAME, "rt");
   if (f == nullptr) return 1;
   Line<CONFIG_LINE_ROOM> lines[CONFIG_LINES];
@@ -175,7 +175,13 @@ int16_t read_door_setup() {
   store_text(door_config.eighth_mode, lines[2].text);
   store_text(door_config.begin_date, lines[3].text);
   session_time_cap = SESSION_TIME_CAP_MINUTES;
-  return read_drop_file(door_config.drop_file_path);
+  if (drop_file_override.empty()) return read_drop_file(door_config.drop_file_path);
+  // A directory holding the BBS's usual drop file, or the drop file itself.
+  const std::string in_directory = drop_file_override + "\\" + DROP_FILE_NAME;
+  if (dos_exists(resolve_dos_path(in_directory.c_str()).c_str())) {
+    return read_drop_file(in_directory.c_str());
+  }
+  return read_drop_file(drop_file_override.c_str());
 }
 
 }  // namespace qsotrak

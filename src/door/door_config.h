@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qsotrak {
 
@@ -39,7 +40,10 @@ extern int32_t session_time_cap;
 // session_time_cap, then reads the drop file it names. Returns 0 when both
 // were read, 1 when QSOTRAK.CFG cannot be opened (nothing set), -1 when the
 // drop file cannot be opened (door_config set, drop_file left empty).
-int16_t read_door_setup();
+// A `drop_file_override` that is not empty is read instead of the drop
+// file QSOTRAK.CFG names: a drop file of any name, or a directory holding
+// DORINFO1.DEF, with the same rules for DOS paths and letter case.
+int16_t read_door_setup(const std::string& drop_file_override = "");
 
 // Reads the drop file at `dos_path` (a DOS path, resolved for Linux) into
 // drop_file. Returns 0, or -1 when it cannot be opened.

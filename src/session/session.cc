@@ -4,6 +4,7 @@
 #include "session/session.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "board/board_commands.h"
@@ -21,6 +22,7 @@
 #include "records/maintenance.h"
 #include "records/sign_on.h"
 #include "records/system_files.h"
+#include "session/command_line.h"
 #include "session/honor_roll.h"
 #include "door/screens.h"
 
@@ -55,22 +57,34 @@ void goodbye() {
 
 void program_main(int argc, const char* const* argv) {
   winning_category = NO_CATEGORY;
-  const int arguments = argc - 1;
-  if (arguments == 1 || arguments == 2) {
-    delete_player(argv[1], arguments == 2 ? argv[2] : "");
-    print_signoff_banner();
-    end_program(0);
+  const CommandLine line = parse_command_line(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::show_help:
+      host().console_write(usage_text());
+      end_program(0);
+    case CommandLine::Action::show_version:
+      host().console_write(version_text());
+      end_program(0);
+    case CommandLine::Action::usage_error:
+      host().error_write("qsotrak: " + line.error + "\n\n" + usage_text());
+      end_program(1);
+    case CommandLine::Action::delete_player:
+      delete_player(line.names[0].c_str(), line.names.size() == 2 ? line.names[1].c_str() : "");
+      print_signoff_banner();
+      end_program(0);
+    case CommandLine::Action::door_visit:
+      break;
   }
   try {
-    run_session();
+    run_session(line.drop_file);
   } catch (const TimeExpired&) {
     time_expired_exit();
   }
   end_program(0);
 }
 
-void run_session() {
-  if (read_door_setup() != 0) configuration_error();
+void run_session(const std::string& drop_file_path) {
+  if (read_door_setup(drop_file_path) != 0) configuration_error();
   if (!dos_exists_rw(STANDINGS_FILE)) create_system_files();
   door_open();
 

@@ -187,12 +187,12 @@ void VisitTest::write_config(const std::string& title, const std::string& eighth
   write_file("QSOTRAK.CFG", title + "\r\n.\r\n" + eighth + "\r\n" + begin_date + "\r\n");
 }
 
-void VisitTest::write_drop_file(const Caller& c) const {
+void VisitTest::write_drop_file(const Caller& c, const std::string& name) const {
   const std::string lines[] = {"QSOTRAK TEST BBS", "SYSOP", "PERSON", c.com, c.line, "0", c.first, c.last,
                                "ANYTOWN, USA", std::to_string(c.graphics), "100", std::to_string(c.minutes)};
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  write_file("DORINFO1.DEF", text);
+  write_file(name, text);
 }
 
 void VisitTest::use_samples() const {

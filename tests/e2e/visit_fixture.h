@@ -94,7 +94,9 @@ class VisitTest : public ::testing::Test {
   // door's own directory.
   void write_config(const std::string& title = "Test BBS WAS Competition", const std::string& eighth = "RTTY",
                     const std::string& begin_date = "01/01/26") const;
-  void write_drop_file(const Caller& caller = Caller()) const;
+  // The drop file, by default DORINFO1.DEF in the door's directory; `name`
+  // may lead into a directory of the test's.
+  void write_drop_file(const Caller& caller = Caller(), const std::string& name = "DORINFO1.DEF") const;
   // The sample QSOTRAK.CFG and DORINFO1.DEF that the demo run starts with.
   void use_samples() const;
   // Both of the above with their defaults.

@@ -1,0 +1,53 @@
+#include "session/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace qsotrak {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLineTest, OptionsAndNames) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    std::vector<std::string> names;
+    std::string drop_file;
+  };
+  const Case cases[] = {
+      {{}, Action::door_visit, {}, ""},
+      {{"John"}, Action::delete_player, {"John"}, ""},
+      {{"John", "Smith"}, Action::delete_player, {"John", "Smith"}, ""},
+      {{"John", "Smith", "extra"}, Action::door_visit, {"John", "Smith", "extra"}, ""},
+      {{"-d", "/bbs/node2"}, Action::door_visit, {}, "/bbs/node2"},
+      {{"--dropfile", "DORINFO2.DEF"}, Action::door_visit, {}, "DORINFO2.DEF"},
+      {{"--dropfile=C:\\BBS\\NODE2"}, Action::door_visit, {}, "C:\\BBS\\NODE2"},
+      {{"John", "-d", "x", "Smith"}, Action::delete_player, {"John", "Smith"}, "x"},
+      {{"--help"}, Action::show_help, {}, ""},
+      {{"-h", "John"}, Action::show_help, {"John"}, ""},
+      {{"--version"}, Action::show_version, {}, ""},
+      {{"-x"}, Action::usage_error, {}, ""},
+      {{"--dropfile"}, Action::usage_error, {}, ""},
+      {{"-d", "-h"}, Action::usage_error, {}, ""},
+      {{"John", "-5"}, Action::usage_error, {}, ""},
+      {{"-"}, Action::usage_error, {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"qsotrak"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown);
+    const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::usage_error) {
+      EXPECT_FALSE(line.error.empty());
+      continue;
+    }
+    EXPECT_EQ(line.names, c.names);
+    EXPECT_EQ(line.drop_file, c.drop_file);
+  }
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -1,0 +1,144 @@
+// The program's options through the real binary: help and version on
+// standard output, a wrong command line on standard error, and a drop file
+// named for one run, as a BBS running several nodes gives it. Help, version
+// and a wrong command line touch no file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "visit_fixture.h"
+
+namespace qsotrak::e2e {
+namespace {
+
+class OptionsTest : public VisitTest {
+ protected:
+  // Every file of the door's directory with its bytes.
+  std::map<std::string, std::string> directory() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      files[name] = read_file(name);
+    }
+    return files;
+  }
+
+  // A door directory in use: configuration, drop file, player file.
+  void write_door_directory() {
+    write_setup();
+    write_players({make_player("JOHN", "SMITH", "John", "Smith", "W1AW")});
+  }
+
+  // A new caller registers under `call` and leaves by the honor roll.
+  void register_and_leave(const std::string& call) {
+    ASSERT_TRUE(at_title());
+    door_->send(" ");
+    ASSERT_TRUE(door_->wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
+    door_->send(call + "\r");
+    ASSERT_TRUE(at_board(true));
+    door_->send("q\r");
+    ASSERT_TRUE(at_honor_roll());
+    door_->send(" ");
+    leaves_normally();
+  }
+};
+
+TEST_F(OptionsTest, HelpAndVersionPrintOnStandardOutputAndTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: qsotrak [-d PATH]"},
+      {{"-h"}, "-d, --dropfile PATH"},
+      {{"--help", "John", "Smith"}, "99  the caller's time ran out"},
+      {{"--version"}, "QSOTRAK v. 1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    write_door_directory();
+    const auto before = directory();
+    DoorProcess& door = start(c.args);
+    EXPECT_EQ(door.wait_for_exit(), 0) << door.failure_context();
+    EXPECT_TRUE(screen().find(c.shown)) << screen().dump();
+    EXPECT_EQ(door.error_output(), "");
+    EXPECT_EQ(directory(), before);
+  }
+}
+
+TEST_F(OptionsTest, WrongCommandLineShowsTheUsageOnStandardErrorAndTouchesNothing) {
+  const std::vector<std::string> cases[] = {
+      {"-x"}, {"--frobnicate"}, {"-d"}, {"--dropfile"}, {"-d", "--help"}, {"John", "-x"}, {"-"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    write_door_directory();
+    const auto before = directory();
+    DoorProcess& door = start(args);
+    EXPECT_EQ(door.wait_for_exit(), 1) << door.failure_context();
+    EXPECT_NE(door.error_output().find("Usage: qsotrak [-d PATH]"), std::string::npos)
+        << door.error_output();
+    EXPECT_FALSE(screen().find("Usage")) << "nothing on standard output\n" << screen().dump();
+    EXPECT_EQ(directory(), before);
+  }
+}
+
+// QSOTRAK.CFG names the door's own directory, where DORINFO1.DEF is John's;
+// -d names this run's drop file instead.
+TEST_F(OptionsTest, DropFileOfAnyName) {
+  write_setup();
+  std::filesystem::create_directories(path("nodes"));
+  Caller mary;
+  mary.first = "MARY";
+  mary.last = "JONES";
+  write_drop_file(mary, "nodes/DORINFO2.DEF");
+  start({"-d", path("nodes/DORINFO2.DEF")});
+  register_and_leave("kb9xyz");
+  auto players = read_players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(field(players[0].first_name), "MARY");
+  EXPECT_EQ(field(players[0].call_sign), "KB9XYZ");
+}
+
+// A directory per node holding its DORINFO1.DEF, found in any letter case
+// and written with DOS separators, as the configuration's directory is.
+TEST_F(OptionsTest, DropFileDirectoryOfANode) {
+  write_setup();
+  std::filesystem::create_directories(path("Node2"));
+  Caller ann;
+  ann.first = "ANN";
+  ann.last = "LEE";
+  write_drop_file(ann, "Node2/dorinfo1.def");
+  start({"--dropfile", dir_ + "\\node2\\"});
+  register_and_leave("n3def");
+  auto players = read_players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(field(players[0].first_name), "ANN");
+}
+
+// A drop file that is not there is the configuration error, as when
+// QSOTRAK.CFG names one that is not there.
+TEST_F(OptionsTest, MissingDropFileIsTheConfigurationError) {
+  write_setup();
+  DoorProcess& door = start({"-d", path("no-such-node")});
+  EXPECT_EQ(door.wait_for_exit(), 1);
+  EXPECT_EQ(door.error_output(), "SysOp: There is a configuration error!Returning to BBS......");
+  EXPECT_FALSE(file_exists(STANDINGS_FILE));
+}
+
+// Options do not count as names: -d with two names deletes that player.
+TEST_F(OptionsTest, NamesBesideAnOptionKeepTheirMeaning) {
+  write_players({make_player("JOHN", "SMITH", "John", "Smith", "W1AW"),
+                 make_player("MARY", "JONES", "Mary", "Jones", "KB9XYZ")});
+  write_file(STANDINGS_FILE, SystemFile().bytes());
+  write_file(WINNER_FILE, std::string(WINNER_BLOCK_SIZE, '\0'));
+  DoorProcess& door = start({"-d", path("nodes"), "John", "Smith"});
+  EXPECT_EQ(door.wait_for_exit(), 0) << door.failure_context();
+  ASSERT_EQ(read_players().size(), 1u);
+  EXPECT_EQ(field(read_players()[0].first_name), "MARY");
+  EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "John Smith\r\n");
+}
+
+}  // namespace
+}  // namespace qsotrak::e2e
