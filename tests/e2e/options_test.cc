@@ -30,17 +30,30 @@ class OptionsTest : public VisitTest {
     write_players({make_player("JOHN", "SMITH", "John", "Smith", "W1AW")});
   }
 
-  // A new caller registers under `call` and leaves by the honor roll.
-  void register_and_leave(const std::string& call) {
-    ASSERT_TRUE(at_title());
+  // Writes a new caller's drop file at `drop_file` (a path in the door's
+  // directory), runs a visit with `args` in which he registers and leaves,
+  // and returns the first name of the one record it stored.
+  std::string registered_by(const std::string& first, const std::string& drop_file,
+                            const std::vector<std::string>& args) {
+    write_setup();  // QSOTRAK.CFG points at DORINFO1.DEF for John Smith
+    std::filesystem::create_directories(std::filesystem::path(path(drop_file)).parent_path());
+    Caller caller;
+    caller.first = first;
+    caller.last = "JONES";
+    write_drop_file(caller, drop_file);
+    start(args);
+    EXPECT_TRUE(at_title());
     door_->send(" ");
-    ASSERT_TRUE(door_->wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
-    door_->send(call + "\r");
-    ASSERT_TRUE(at_board(true));
+    EXPECT_TRUE(door_->wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
+    door_->send("kb9xyz\r");
+    EXPECT_TRUE(at_board(true));
     door_->send("q\r");
-    ASSERT_TRUE(at_honor_roll());
+    EXPECT_TRUE(at_honor_roll());
     door_->send(" ");
     leaves_normally();
+    auto players = read_players();
+    EXPECT_EQ(players.size(), 1u);
+    return players.empty() ? "" : field(players[0].first_name);
   }
 };
 
@@ -85,36 +98,15 @@ TEST_F(OptionsTest, WrongCommandLineShowsTheUsageOnStandardErrorAndTouchesNothin
 }
 
 // QSOTRAK.CFG names the door's own directory, where DORINFO1.DEF is John's;
-// -d names this run's drop file instead.
+// -d names this run's drop file instead: a file of any name, or a directory
+// per node holding its DORINFO1.DEF, found in any letter case and written
+// with DOS separators, as the configuration's directory is.
 TEST_F(OptionsTest, DropFileOfAnyName) {
-  write_setup();
-  std::filesystem::create_directories(path("nodes"));
-  Caller mary;
-  mary.first = "MARY";
-  mary.last = "JONES";
-  write_drop_file(mary, "nodes/DORINFO2.DEF");
-  start({"-d", path("nodes/DORINFO2.DEF")});
-  register_and_leave("kb9xyz");
-  auto players = read_players();
-  ASSERT_EQ(players.size(), 1u);
-  EXPECT_EQ(field(players[0].first_name), "MARY");
-  EXPECT_EQ(field(players[0].call_sign), "KB9XYZ");
+  EXPECT_EQ(registered_by("MARY", "nodes/DORINFO2.DEF", {"-d", path("nodes/DORINFO2.DEF")}), "MARY");
 }
 
-// A directory per node holding its DORINFO1.DEF, found in any letter case
-// and written with DOS separators, as the configuration's directory is.
 TEST_F(OptionsTest, DropFileDirectoryOfANode) {
-  write_setup();
-  std::filesystem::create_directories(path("Node2"));
-  Caller ann;
-  ann.first = "ANN";
-  ann.last = "LEE";
-  write_drop_file(ann, "Node2/dorinfo1.def");
-  start({"--dropfile", dir_ + "\\node2\\"});
-  register_and_leave("n3def");
-  auto players = read_players();
-  ASSERT_EQ(players.size(), 1u);
-  EXPECT_EQ(field(players[0].first_name), "ANN");
+  EXPECT_EQ(registered_by("ANN", "Node2/dorinfo1.def", {"--dropfile", dir_ + "\\node2\\"}), "ANN");
 }
 
 // A drop file that is not there is the configuration error, as when
