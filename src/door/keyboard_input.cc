@@ -18,8 +18,13 @@ namespace {
 
 constexpr int16_t ENTER = 13;
 constexpr int16_t BACKSPACE = 8;
+constexpr uint8_t NUL = 0;
+constexpr uint8_t LF = 10;
+constexpr uint8_t CR = 13;
 constexpr uint8_t XON = 17;
 constexpr uint8_t XOFF = 19;
+constexpr uint8_t ESC = 27;
+constexpr uint8_t DEL = 127;
 constexpr int LINE_MAX = 79;
 constexpr int PROMPT_BUFFER_SIZE = 82;
 // Longest sleep between two looks for a key, and the finer step used in the
@@ -27,6 +32,72 @@ constexpr int PROMPT_BUFFER_SIZE = 82;
 constexpr int MAX_SLEEP_MS = 1000;
 constexpr int LAST_SECOND_STEP_MS = 50;
 constexpr int TICK_WAIT_MS = 60;
+
+// Takes `byte` as the next part of an escape sequence from the line, when
+// one has begun: ESC [ parameters and intermediates up to the final byte
+// (the Linux console's function keys put one more '[' first), or ESC O and
+// one more byte. False when no sequence is under way or the byte does not
+// belong to it; the sequence is over then and the byte is a key of its own.
+bool escape_goes_on(uint8_t byte) {
+  EscapeStage stage = door_state.line_escape;
+  door_state.line_escape = EscapeStage::NONE;
+  bool in_sequence = byte >= 0x20 && byte <= 0x7E;
+  switch (stage) {
+    case EscapeStage::NONE:
+      return false;
+    case EscapeStage::ESC:
+      if (byte == '[') door_state.line_escape = EscapeStage::CSI_START;
+      if (byte == 'O') door_state.line_escape = EscapeStage::SS3;
+      return byte == '[' || byte == 'O';
+    case EscapeStage::CSI_START:
+    case EscapeStage::CSI: {
+      if (!in_sequence) return false;
+      bool final_byte = byte >= 0x40 && !(stage == EscapeStage::CSI_START && byte == '[');
+      if (!final_byte) door_state.line_escape = EscapeStage::CSI;
+      return true;
+    }
+    case EscapeStage::SS3:
+      return in_sequence;
+  }
+  return false;
+}
+
+// The key that a byte from the line stands for, or -1 when it is none.
+// Terminals send Backspace as DEL, Enter as CR, CR LF, CR NUL or a lone LF,
+// and cursor and function keys as escape sequences, of which only the ESC
+// reaches the door. The LF or NUL after a CR may come in a later read, so
+// the CR is remembered rather than waited behind. XON and XOFF are neither
+// keys nor pauses, and leave all of this as it was.
+int line_key(uint8_t byte) {
+  if (byte == XON || byte == XOFF) return -1;
+  bool after_cr = door_state.line_after_cr;
+  door_state.line_after_cr = false;
+  if (escape_goes_on(byte)) return -1;
+  switch (byte) {
+    case CR:
+      door_state.line_after_cr = true;
+      return ENTER;
+    case LF:
+      return after_cr ? -1 : ENTER;
+    case NUL:
+      return after_cr ? -1 : 0;
+    case DEL:
+      return BACKSPACE;
+    case ESC:
+      door_state.line_escape = EscapeStage::ESC;
+      return ESC;
+    default:
+      return byte;
+  }
+}
+
+// Whether input_line keeps a key in the text: the printable bytes, and the
+// two values that its callers look for, 0 (an extended local key, which
+// ends the text where it stands) and TIME_EXPIRED_KEY.
+bool kept_in_line(int16_t key) {
+  if (key == 0 || key == TIME_EXPIRED_KEY) return true;
+  return (key >= 32 && key <= 126) || (key >= 128 && key <= 254);
+}
 
 // One look for a key. Returns true and sets `key` when one was taken.
 bool poll_key(int16_t& key) {
@@ -43,9 +114,9 @@ bool poll_key(int16_t& key) {
   }
   // Remote: the local keyboard is not read.
   if (!rx_ready()) return false;
-  uint8_t byte = rx_byte();
-  if (byte == XON || byte == XOFF) return false;  // neither a key nor a pause
-  key = byte;
+  int line = line_key(rx_byte());
+  if (line < 0) return false;
+  key = static_cast<int16_t>(line);
   return true;
 }
 
@@ -101,6 +172,9 @@ char* input_line(char* buffer) {
   for (;;) {
     int16_t key = get_key();
     if (key == ENTER) break;
+    // Other control bytes do nothing at all, so nothing a caller types can
+    // drive the terminal of whoever is shown the text later.
+    if (key != BACKSPACE && !kept_in_line(key)) continue;
     if (n == LINE_MAX) break;  // the key, whatever it is, is dropped
     if (key == BACKSPACE) {
       if (n > 0) {

@@ -25,12 +25,16 @@ constexpr int16_t TIME_EXPIRED_PAUSE_TICKS = 54;
 struct TimeExpired {};
 
 // One key, 0..255, from the line (remote) or the local keyboard (local);
-// 255 when the session is over. Sleeps while it waits.
+// 255 when the session is over. Sleeps while it waits. On the line, DEL
+// reads as Backspace (8), a lone LF as Enter (13), an LF or NUL right after
+// a CR is dropped, and of an escape sequence only its ESC (27) is a key.
 int16_t get_key();
 
 // Reads a typed line of at most 79 characters into `buffer` (80 bytes or
-// more), echoing it, and returns `buffer`. Once the session is over the
-// line fills with TIME_EXPIRED_KEY characters.
+// more), echoing it, and returns `buffer`. Only printable bytes (32..126,
+// 128..254) are stored, and 0 and 255 as before: a 0 ends the text where it
+// stands, and once the session is over the line fills with TIME_EXPIRED_KEY
+// characters. Other control bytes are neither stored nor echoed.
 char* input_line(char* buffer);
 
 // Writes the prompt at row and column, waits for one key (not echoed),

@@ -1,7 +1,10 @@
 #include "door/keyboard_input.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/door_line_fixture.h"
 #include "door/terminal_output.h"
@@ -10,6 +13,8 @@ namespace qsotrak {
 namespace {
 
 using KeyboardInputTest = DoorLineTest;
+
+constexpr int16_t ENTER_KEY = 13;
 
 int bells(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\a')); }
 
@@ -153,6 +158,107 @@ TEST_F(KeyboardInputTest, InputLineFillsWith255OnceTheSessionIsOver) {
   EXPECT_EQ(std::string(buffer), std::string(79, '\xff'));
   EXPECT_EQ(sim.console, std::string(79, '\xff'));
   EXPECT_EQ(sim.now_ms(), 0);
+}
+
+// Bytes as a caller's terminal sends them on the line, read by input_line
+// one line after another: what each line holds and what was echoed.
+TEST_F(KeyboardInputTest, InputLineTakesTheLineAsTerminalsSendIt) {
+  std::string controls;  // 1..31 but Backspace, LF and CR
+  for (int b = 1; b < 32; ++b) {
+    if (b != 8 && b != 10 && b != 13) controls += static_cast<char>(b);
+  }
+  std::string high_first, high_second;  // 128..254, in lines of up to 79
+  for (int b = 128; b < 192; ++b) high_first += static_cast<char>(b);
+  for (int b = 192; b < 255; ++b) high_second += static_cast<char>(b);
+  using std::string_literals::operator""s;
+  struct Case {
+    const char* what;
+    std::string received;
+    std::vector<std::string> lines;
+    std::string echo;
+  } cases[] = {
+      {"DEL is Backspace", "k9abc\x7f" "d\r", {"k9abd"}, "k9abc\b \bd"},
+      {"DEL on an empty line", "\x7f\x7fx\x7f\x7f\r", {""}, "x\b \b"},
+      {"CR LF is one Enter", "ab\r\ncd\r\n", {"ab", "cd"}, "abcd"},
+      {"CR NUL is one Enter", "ab\r\0cd\r\0"s, {"ab", "cd"}, "abcd"},
+      {"a lone LF is Enter", "ab\ncd\n\n", {"ab", "cd", ""}, "abcd"},
+      {"only the LF right after a CR is dropped", "ab\r\r\n\n", {"ab", "", ""}, "ab"},
+      {"XON and XOFF between CR and LF", "ab\r\x11\x13\ncd\r", {"ab", "cd"}, "abcd"},
+      {"a cursor key", "a\x1b[Ab\r", {"ab"}, "ab"},
+      {"sequences with parameters, ESC O and the Linux console's ESC [ [",
+       "a\x1b[1;5Cb\x1b[[Ac\x1bOPd\x1b[2~e\r", {"abcde"}, "abcde"},
+      {"ESC alone", "a\x1b" "b\x1b\r", {"ab"}, "ab"},
+      {"Enter cuts a sequence short", "a\x1b[1\rb\x1bO\rc\r", {"a", "b", "c"}, "abc"},
+      {"control bytes", controls + "x\r", {"x"}, "x"},
+      {"128 to 191", high_first + "\r", {high_first}, high_first},
+      {"192 to 254", high_second + "\r", {high_second}, high_second},
+      {"NUL ends the text where it stands", "ab\0cd\r"s, {"ab\0cd"s}, "abcd"},
+      {"255 is stored, also right after a CR", "a\xff\r\xff\r", {"a\xff", "\xff"}, "a\xff\xff"},
+      {"no control byte ends a full line", std::string(79, 'y') + "\x01\x1b[A\n",
+       {std::string(79, 'y')}, std::string(79, 'y')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_remote(0);
+    sim.line_out.clear();
+    sim.line_receive(c.received);
+    for (const std::string& line : c.lines) {
+      char buffer[80];
+      memset(buffer, 0x01, sizeof buffer);  // what input_line leaves alone stays 0x01
+      input_line(buffer);
+      // The line's text ends at its last NUL; a 0 key may stand before it.
+      size_t end = std::string_view(buffer, sizeof buffer).rfind('\0');
+      ASSERT_NE(end, std::string_view::npos);
+      EXPECT_EQ(std::string(buffer, end), line);
+    }
+    EXPECT_EQ(sim.line_out, c.echo);
+    // What is left of the last Enter is no key either.
+    sim.line_receive("z");
+    EXPECT_EQ(get_key(), 'z');
+    EXPECT_EQ(sim.line_pending(), 0u);
+    EXPECT_FALSE(session_over());
+  }
+}
+
+// The rest of an Enter or of a cursor key, in a later read of its own, is
+// not the answer to the next key prompt.
+TEST_F(KeyboardInputTest, RestOfAKeyAnswersNoPrompt) {
+  using std::string_literals::operator""s;
+  struct Case {
+    std::string first;  // ends the line or answers a prompt
+    int16_t key;
+    std::string rest;   // 50 ms later
+  } cases[] = {{"\r", ENTER_KEY, "\n"}, {"\r", ENTER_KEY, "\0"s}, {"\x1b", 27, "[A"},
+               {"\x1b", 27, "OP"}, {"\x1b[1;", 27, "5C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.first + c.rest));
+    open_remote(0);
+    sim.line_receive(c.first);
+    EXPECT_EQ(get_key(), c.key);
+    sim.at(0.05, [&] { sim.line_receive(c.rest); });
+    sim.at(1.0, [&] { sim.line_receive("y"); });
+    int64_t start = sim.now_ms();
+    EXPECT_EQ(prompt_key(1, 1, "%s", "Any key"), 'y');
+    EXPECT_EQ(sim.now_ms() - start, 1000);
+  }
+  // Any other key in between: the LF is an Enter of its own.
+  open_remote(0);
+  sim.line_receive("\ra\n");
+  EXPECT_EQ(get_key(), ENTER_KEY);
+  EXPECT_EQ(get_key(), 'a');
+  EXPECT_EQ(get_key(), ENTER_KEY);
+}
+
+TEST_F(KeyboardInputTest, ExtendedLocalKeyEndsTheTextWhereItStands) {
+  open_local(0);
+  sim.type_keys("ab");
+  sim.type_extended_key(72);
+  sim.type_keys("c\r");
+  char buffer[80];
+  memset(buffer, 0x01, sizeof buffer);
+  input_line(buffer);
+  EXPECT_EQ(std::string(buffer, 5), std::string("ab\0c\0", 5));
+  EXPECT_EQ(sim.keys_pending(), 0u);
 }
 
 TEST_F(KeyboardInputTest, PromptKeyErasesItsPrompt) {

@@ -57,6 +57,8 @@ void door_open() {
   door_state.local =
       drop_file.com_port == 0 || drop_file.baud_rate == 0 || door_state.port_base == 0;
   current_color = Color{37, 40, 0};
+  door_state.line_after_cr = false;
+  door_state.line_escape = EscapeStage::NONE;
 
   int64_t start = host().now_seconds();
   int64_t minutes = static_cast<int64_t>(drop_file.minutes_left) - MINUTES_KEPT_FOR_BBS;

@@ -7,6 +7,10 @@
 
 namespace qsotrak {
 
+// How far an escape sequence from the line has come: ESC, ESC [ (where one
+// more '[' may follow), ESC [ with parameters, ESC O.
+enum class EscapeStage : uint8_t { NONE, ESC, CSI_START, CSI, SS3 };
+
 struct DoorState {
   bool local = true;          // local until door_open decides
   uint16_t port_base = 0;     // 0x3F8, 0x2F8, 0x3E8, 0x2E8 or 0
@@ -14,6 +18,11 @@ struct DoorState {
   int32_t session_end_time = 0;  // system-clock seconds; 0 or less: over
   bool saved_out2 = false;    // OUT2 as door_open found it
   uint8_t saved_ier = 0;      // interrupt enable as door_open found it
+  // Where the caller's keys on the line stand between two bytes: the last
+  // key was a CR (an LF or NUL now is the rest of that Enter), and how much
+  // of an escape sequence has come.
+  bool line_after_cr = false;
+  EscapeStage line_escape = EscapeStage::NONE;
 };
 
 extern DoorState door_state;
