@@ -55,7 +55,8 @@ void band_menu() {
 
 void mode_menu() {
   set_bright_color(GREEN);
-  int16_t key = unless_time_expired(prompt_key(21, 3, MODE_MENU_FORMAT, door_config.eighth_mode));
+  int16_t key = unless_time_expired(
+      prompt_key(21, 3, MODE_MENU_FORMAT, shown_text(door_config.eighth_mode).text));
   if (key >= '1' && key <= '8') {
     current_player.mode_select = static_cast<ModeMask>(0x80 >> (key - '1'));
     current_player.band_select = 0x00;

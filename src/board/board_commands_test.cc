@@ -84,6 +84,16 @@ TEST_F(BoardCommandsTest, PromptAndMenusInBothForms) {
   EXPECT_EQ(current_player.mode_select, 0xFF);
 }
 
+TEST_F(BoardCommandsTest, ModeMenuShowsAControlByteOfTheEighthModeAsABlank) {
+  snprintf(door_config.eighth_mode, sizeof door_config.eighth_mode, "%s", "R\x1b[2JY");
+  test::AnsiScreen mode_menu;
+  sim.at(1, [&] { sim.type_keys("M\r"); });
+  sim.at(2, [&] { mode_menu = screen(); sim.type_keys("1Q\r "); });
+  EXPECT_EQ(run(""), -1);
+  EXPECT_EQ(mode_menu.text(21, 61, 10), "[8] R [2JY");
+  EXPECT_EQ(sim.console.find("R\x1b[2JY"), std::string::npos);
+}
+
 TEST_F(BoardCommandsTest, MenuKeysSelectOrGiveTheChoiceError) {
   struct Case {
     const char* keys;

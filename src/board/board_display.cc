@@ -38,7 +38,7 @@ int title_column(size_t length) {
 void draw_title() {
   goto_xy(2, title_column(field_text(door_config.board_title).size()));
   set_bright_color(GREEN);
-  out_printf("%s", door_config.board_title);
+  out_printf("%s", shown_text(door_config.board_title).text);
 }
 
 int draw_worked_states() {
@@ -58,16 +58,17 @@ void draw_label() {
   clear_field(4, 17, 12);
   const char* label =
       board_label(current_player.band_select, current_player.mode_select, door_config);
-  if (label != nullptr) out_printf("%s", label);
+  if (label != nullptr) out_printf("%s", shown_text(label).text);
 }
 
 void draw_leader(Category c) {
   set_bright_color(GREEN);
   clear_field(4, 59, 17);
   if (c == 0) {
-    out_printf("%-10.10s", standings.leader_call[0]);
+    out_printf("%-10.10s", shown_text(standings.leader_call[0]).text);
   } else {
-    out_printf("[%i] %-10.10s", standings.leader_count[c], standings.leader_call[c]);
+    out_printf("[%i] %-10.10s", standings.leader_count[c],
+               shown_text(standings.leader_call[c]).text);
   }
 }
 
@@ -81,7 +82,7 @@ void draw_begin_date(Category c) {
   std::string_view date = field_text(standings.begin_date[c]);
   goto_xy(6, 20);
   set_bright_color(date == field_text(door_config.begin_date) ? RED : YELLOW);
-  out_printf("%.*s", static_cast<int>(date.size()), date.data());
+  out_printf("%s", shown_text(date).text);
 }
 
 }  // namespace

@@ -145,6 +145,28 @@ TEST_F(BoardDisplayTest, TitleIsCentredAndWrittenLiterally) {
   }
 }
 
+// The title and the eighth mode's name from QSOTRAK.CFG, the leaders and
+// dates from SYSTEM.DAT: a control byte in any of them shows as a blank.
+TEST_F(BoardDisplayTest, ControlBytesInStoredTextsShowAsBlanks) {
+  snprintf(door_config.board_title, sizeof door_config.board_title, "%s", "Our\x1b[2J\aBBS");
+  snprintf(door_config.eighth_mode, sizeof door_config.eighth_mode, "%s", "RT\x1b[1mTY");
+  set_leader(16, "XX1\x1b[H", 9, 2, "01/\x1b[5m");
+  set_leader(0, "\x1b[31mXX2", 20, 3, "01/01/26");
+  select(0x00, 0x01);
+  draw_board();
+  test::AnsiScreen s = screen();
+  EXPECT_EQ(s.text(2, 33, 11), "Our [2J BBS");
+  EXPECT_EQ(s.text(4, 17, 12), "RT [1mTY    ");
+  EXPECT_EQ(s.text(4, 59, 17), "[9] XX1 [H       ");
+  EXPECT_EQ(s.text(6, 20, 8), "01/ [5m ");
+  EXPECT_EQ(s.bells, 0);
+
+  select(0xFF, 0xFF);
+  draw_board();
+  EXPECT_EQ(screen().text(4, 59, 17), " [31mXX2         ");
+  EXPECT_EQ(sim.console.find("\x1b[2J"), std::string::npos);
+}
+
 TEST(BoardLabel, NamesEverySelectionAndNoneForOthers) {
   DoorConfig config{};
   snprintf(config.eighth_mode, sizeof config.eighth_mode, "%s", "OLIVIA-8/5");

@@ -3,6 +3,7 @@
 // on the local console) or to the local console alone.
 #include "door/terminal_output.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,18 @@ void show_screen(ScreenTable screen) {
     std::snprintf(buffer, sizeof buffer, "%.*s\r\n", SCREEN_LINE_MAX, *line);
     send_text(buffer);
   }
+}
+
+ShownText shown_text(std::string_view text) {
+  ShownText shown{};
+  size_t length = std::min(text.size(), SHOWN_TEXT_SIZE - 1);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool control = c < 32 || c == 127 || c == 255;
+    shown.text[i] = control ? ' ' : text[i];
+  }
+  shown.text[length] = '\0';
+  return shown;
 }
 
 void send_text(const char* text) {

@@ -3,7 +3,11 @@
 // local console alone in local mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "platform/fixed_text.h"
 
 namespace qsotrak {
 
@@ -52,6 +56,23 @@ void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Sends a fixed screen line by line, each line followed by CR LF, exactly as
 // stored.
 void show_screen(ScreenTable screen);
+
+// A text from a data file, the configuration or the drop file, made fit to
+// be shown to a caller: every control byte in it (below 32, 127, 255) is a
+// blank, so that nothing stored can move a caller's cursor, clear his
+// screen or change his colours. Its length is kept, up to the buffer's: it
+// holds more than any text the door shows at once.
+constexpr size_t SHOWN_TEXT_SIZE = 256;
+struct ShownText {
+  char text[SHOWN_TEXT_SIZE];
+};
+ShownText shown_text(std::string_view text);
+// A text field of a data block, up to its first NUL and never past its own
+// width, since a damaged file may leave it without one.
+template <size_t N>
+ShownText shown_text(const char (&field)[N]) {
+  return shown_text(field_text(field));
+}
 
 // Sends a NUL-terminated text where the mode says; in remote mode each LF is
 // followed by a CR on the line, and the carrier is checked afterwards.

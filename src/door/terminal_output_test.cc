@@ -144,5 +144,29 @@ TEST_F(TerminalOutputTest, BeforeDoorOpenEverythingStaysLocal) {
   EXPECT_TRUE(sim.port_log.empty());
 }
 
+TEST(ShownText, EveryControlByteIsABlankAndNothingElseChanges) {
+  std::string every_byte, expected;  // 1..255
+  for (int b = 1; b < 256; ++b) {
+    every_byte += static_cast<char>(b);
+    bool control = b < 32 || b == 127 || b == 255;
+    expected += control ? ' ' : static_cast<char>(b);
+  }
+  EXPECT_EQ(std::string(shown_text(every_byte).text), expected);
+  EXPECT_EQ(std::string(shown_text("Joe\x1b[2J%s").text), "Joe [2J%s");
+  EXPECT_EQ(std::string(shown_text("").text), "");
+  EXPECT_EQ(std::string(shown_text(std::string(300, 'x')).text),
+            std::string(SHOWN_TEXT_SIZE - 1, 'x'));
+
+  // A field of a data block is read up to its first NUL, and never past
+  // its width when it has none.
+  struct Block {
+    char call[4];
+    char next[4];
+  } block = {{'W', '\a', 'X', 'Y'}, {'Z', 'Z', 'Z', '\0'}};
+  EXPECT_EQ(std::string(shown_text(block.call).text), "W XY");
+  char short_field[8] = "A\x1b" "B\0\x1b" "C";
+  EXPECT_EQ(std::string(shown_text(short_field).text), "A B");
+}
+
 }  // namespace
 }  // namespace qsotrak

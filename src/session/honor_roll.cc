@@ -22,10 +22,11 @@ constexpr int ANNOUNCEMENT_WIDTH = 80;
 constexpr int LEADER_WIDTH = 74;
 
 // Writes an announcement line, formatted beforehand, centred in `width`
-// columns of `row`. It goes out as "%s", so a % in a name shows as it is.
+// columns of `row`. It goes out as "%s", so a % in a name shows as it is,
+// and any control byte in a stored name or call sign as a blank.
 void write_centred(int row, int width, const char* line) {
   goto_xy(row, centred_column(std::strlen(line), width));
-  out_printf("%s", line);
+  out_printf("%s", shown_text(line).text);
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ void show_honor_roll() {
   // ten columns so that nothing of the label is left before the colon.
   set_bright_color(WHITE);
   goto_xy(19, 49);
-  out_printf("%-10.10s", door_config.eighth_mode);
+  out_printf("%-10.10s", shown_text(door_config.eighth_mode).text);
 
   set_bright_color(CYAN);
   if (standings.overall_leader[0] != '\0') {
@@ -82,9 +83,11 @@ void show_honor_roll() {
   // beside the label of the same row.
   for (int i = 1; i <= 8; ++i) {
     goto_xy(11 + i, 16);
-    out_printf("%-10.10s [%i]", standings.leader_call[i], standings.leader_count[i]);
+    out_printf("%-10.10s [%i]", shown_text(standings.leader_call[i]).text,
+               standings.leader_count[i]);
     goto_xy(11 + i, 61);
-    out_printf("%-10.10s [%i]", standings.leader_call[i + 8], standings.leader_count[i + 8]);
+    out_printf("%-10.10s [%i]", shown_text(standings.leader_call[i + 8]).text,
+               standings.leader_count[i + 8]);
   }
 
   wait_for_any_key();

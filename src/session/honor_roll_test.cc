@@ -181,6 +181,40 @@ TEST_F(HonorRollTest, LongestOverallLeaderLineFromColumnOne) {
   EXPECT_EQ(s.row_text(10), std::string(60, 'N') + ", XX1ABCDEFGH");
 }
 
+// Names, call signs and the eighth mode's name come from files that a
+// caller's typing or an old door may have filled; a control byte in them
+// shows as a blank and reaches nobody's terminal.
+TEST_F(HonorRollTest, ControlBytesInStoredTextsShowAsBlanks) {
+  store_text(winner.winner_name, "Joe\x1b[2JHam");
+  store_text(winner.winner_call, "XX9\x1b[5m");
+  store_text(winner.win_date, "12/22/26\a");
+  winner.win_category = 16;
+  store_text(door_config.eighth_mode, "RT\x1b[HTY");
+  AnsiScreen s = shown(show_winner);
+  EXPECT_EQ(s.row_text(10), row_of({{25, "Congratulations to Joe [2JHam!"}}));
+  const std::string second = "XX9 [5m is the latest to achieve WAS in our competition.";
+  EXPECT_EQ(s.row_text(12), row_of({{centred_column(second.size(), 80), second}}));
+  const std::string third = "The RT [HTY competition has been reset and future contacts must";
+  EXPECT_EQ(s.row_text(14), row_of({{centred_column(third.size(), 80), third}}));
+  EXPECT_EQ(s.row_text(15), row_of({{25, "be dated ON or AFTER 12/22/26"}}));
+  EXPECT_EQ(s.bells, 0);
+
+  sim.console.clear();
+  store_text(standings.overall_leader, "Evil\x1b[2J Op");
+  store_text(standings.leader_call[0], "XX1\r\n");
+  store_text(standings.leader_call[1], "XX2\x1b[1A");
+  standings.leader_count[1] = 3;
+  store_text(standings.leader_call[16], "\x7fXX3\xff");
+  standings.leader_count[16] = 4;
+  s = shown(show_honor_roll);
+  const std::string leader = "Evil [2J Op, XX1  ";  // CR and LF as blanks
+  EXPECT_EQ(s.text(10, centred_column(leader.size(), 74), 18), leader);
+  EXPECT_EQ(s.text(12, 4, 26), "80 Meters : XX2 [1A    [3]");
+  EXPECT_EQ(s.text(19, 49, 26), "RT [HTY   :  XX3       [4]");
+  EXPECT_EQ(sim.console.find("\x1b[2J"), sim.console.rfind("\x1b[2J"))
+      << "the honor roll's own clearing only";
+}
+
 TEST_F(HonorRollTest, TimeRunningOutAtEitherPromptEndsTheVisit) {
   save_system_files();  // the time-expired exit recomputes the standings
   for (void (*screen)() : {show_winner, show_honor_roll}) {
