@@ -4,7 +4,8 @@
 // the fixed cost of loading and saving SYSTEM.DAT and WINNERS.DAT), with the
 // process's peak memory before and after each operation. x_read and x_copy
 // are each operation's time over that of the plain read and copy measured
-// just before it on the same file.
+// just before it on the same file; for the standings, x_read_paired is
+// also taken against a plain read before every pass.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -120,19 +121,22 @@ double timed(benchmark::State& state, Pass pass) {
   return seconds_since(start);
 }
 
+// One plain read of the player file, a chunk at a time, unbuffered.
+void plain_read() {
+  static char chunk[CHUNK];
+  FILE* f = std::fopen(PLAYER_FILE, "rb");
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  size_t total = 0;
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) total += got + chunk[0];
+  std::fclose(f);
+  benchmark::DoNotOptimize(total);
+}
+
 void BM_PlainRead(benchmark::State& state) {
   use_player_file(state.range(0));
-  static char chunk[CHUNK];
   const long before = peak_rss_kb();
-  const double seconds = timed(state, [] {
-    FILE* f = std::fopen(PLAYER_FILE, "rb");
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    size_t total = 0;
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) total += got + chunk[0];
-    std::fclose(f);
-    benchmark::DoNotOptimize(total);
-  });
+  const double seconds = timed(state, plain_read);
   read_seconds[state.range(0)] = seconds / static_cast<double>(state.iterations());
   report(state, before);
 }
@@ -156,11 +160,27 @@ void BM_PlainCopy(benchmark::State& state) {
   report(state, before);
 }
 
+// Every pass follows a plain read of the same file, timed apart, so that
+// x_read_paired sets the recompute against one read taken under the same
+// load of the machine, pass by pass; x_read is against the read measured
+// before, as for the other operations.
 void BM_ComputeStandings(benchmark::State& state) {
   use_player_file(state.range(0));
   const long before = peak_rss_kb();
-  const double seconds = timed(state, [] { compute_standings(); });
-  report(state, before, seconds);
+  double read_total = 0;
+  double compute_total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto read_start = std::chrono::steady_clock::now();
+    plain_read();
+    read_total += seconds_since(read_start);
+    state.ResumeTiming();
+    const auto compute_start = std::chrono::steady_clock::now();
+    compute_standings();
+    compute_total += seconds_since(compute_start);
+  }
+  report(state, before, compute_total);
+  if (read_total > 0) state.counters["x_read_paired"] = compute_total / read_total;
 }
 
 void BM_ResetCategory(benchmark::State& state) {

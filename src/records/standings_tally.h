@@ -10,12 +10,14 @@
 namespace qsotrak {
 
 struct StandingsTally {
-  // Competitors of the band categories 1..8 and the mode categories 9..16.
-  int32_t band_competitors[8];
-  int32_t mode_competitors[8];
-  // The lowest leader count among the band (mode) categories: a player
-  // with no more states marked on any band (in any mode) than that cannot
-  // lead any of them, and his per-band (per-mode) counts need not be taken.
+  // The players by the bits set in any of their band (mode) mark bytes:
+  // from these come the competitors of every band (mode) category.
+  int32_t players_by_bands[256];
+  int32_t players_by_modes[256];
+  // The lowest leader count among the band categories 1..8 (the mode
+  // categories 9..16): a player with no more states marked on any band (in
+  // any mode) than that cannot take the lead of any of them, so his
+  // per-band (per-mode) counts need not be taken.
   int band_floor;
   int mode_floor;
 };
@@ -25,11 +27,7 @@ void tally_begin(StandingsTally& tally, StandingsBlock& block);
 // Counts `count` whole record images, back to back, in file order.
 void tally_records(StandingsTally& tally, StandingsBlock& block, const uint8_t* records,
                    size_t count);
-// The same count without the processor's bit-count instruction, as it runs
-// where there is none.
-void tally_records_portable(StandingsTally& tally, StandingsBlock& block,
-                            const uint8_t* records, size_t count);
-// Sets the competitors from the players counted.
+// Sets the competitors of every category from the players counted.
 void tally_end(const StandingsTally& tally, StandingsBlock& block);
 
 }  // namespace qsotrak

@@ -46,6 +46,16 @@ StandingsBlock reference(const std::vector<PlayerRecord>& players) {
   return b;
 }
 
+void expect_standings(const StandingsBlock& got, const StandingsBlock& expected) {
+  EXPECT_EQ(got.player_count, expected.player_count);
+  EXPECT_STREQ(got.overall_leader, expected.overall_leader);
+  for (int cat = 0; cat < CATEGORY_COUNT; ++cat) {
+    EXPECT_EQ(got.competitors[cat], expected.competitors[cat]) << cat;
+    EXPECT_EQ(got.leader_count[cat], expected.leader_count[cat]) << cat;
+    EXPECT_STREQ(got.leader_call[cat], expected.leader_call[cat]) << cat;
+  }
+}
+
 // Players of every kind: idle, a few marks, many bands, everything, with
 // counts that climb slowly so that leaders change all through the file.
 std::vector<PlayerRecord> varied_players(int count) {
@@ -76,11 +86,9 @@ std::vector<PlayerRecord> varied_players(int count) {
   return players;
 }
 
-TEST(StandingsTally, MatchesTheCountingRulesWithAndWithoutBitCountInstruction) {
+TEST(StandingsTally, VariedPlayersCountedInUnevenPiecesMatchTheCountingRules) {
   const std::vector<PlayerRecord> all = varied_players(700);
-  using Tally = void (*)(StandingsTally&, StandingsBlock&, const uint8_t*, size_t);
-  // The whole list (more than 255 records in a call), and the list up to
-  // the first of the two late leaders.
+  // The whole list, and the list up to the first of the two late leaders.
   struct Case {
     size_t players;
     const char* overall_leader;
@@ -90,27 +98,19 @@ TEST(StandingsTally, MatchesTheCountingRulesWithAndWithoutBitCountInstruction) {
     const std::string bytes = images(players);
     const StandingsBlock expected = reference(players);
     ASSERT_STREQ(expected.overall_leader, c.overall_leader);
-    for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
-      static StandingsTally tally;
-      StandingsBlock block{};
-      tally_begin(tally, block);
-      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-      // In uneven pieces, as a file is read.
-      tally_fn(tally, block, data, 300);
-      tally_fn(tally, block, data + 300 * PLAYER_RECORD_SIZE, 1);
-      tally_fn(tally, block, data + 301 * PLAYER_RECORD_SIZE, c.players - 301);
-      tally_end(tally, block);
-      EXPECT_EQ(block.player_count, static_cast<int32_t>(c.players));
-      EXPECT_STREQ(block.overall_leader, expected.overall_leader);
-      for (int cat = 0; cat < CATEGORY_COUNT; ++cat) {
-        EXPECT_EQ(block.competitors[cat], expected.competitors[cat]) << cat;
-        EXPECT_EQ(block.leader_count[cat], expected.leader_count[cat]) << cat;
-        EXPECT_STREQ(block.leader_call[cat], expected.leader_call[cat]) << cat;
-      }
-    }
+    static StandingsTally tally;
+    StandingsBlock block{};
+    tally_begin(tally, block);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    // In uneven pieces, as a file is read.
+    tally_records(tally, block, data, 300);
+    tally_records(tally, block, data + 300 * PLAYER_RECORD_SIZE, 1);
+    tally_records(tally, block, data + 301 * PLAYER_RECORD_SIZE, c.players - 301);
+    tally_end(tally, block);
+    EXPECT_EQ(block.player_count, static_cast<int32_t>(c.players));
+    expect_standings(block, expected);
   }
 }
-
 
 // Random players, most of them close to one another so that equal counts,
 // counts that only equal a leader's and counts of 0 come up all the time.
@@ -152,19 +152,8 @@ std::vector<PlayerRecord> random_players(std::mt19937& rng, int count) {
   return players;
 }
 
-void expect_standings(const StandingsBlock& got, const StandingsBlock& expected) {
-  EXPECT_EQ(got.player_count, expected.player_count);
-  EXPECT_STREQ(got.overall_leader, expected.overall_leader);
-  for (int cat = 0; cat < CATEGORY_COUNT; ++cat) {
-    EXPECT_EQ(got.competitors[cat], expected.competitors[cat]) << cat;
-    EXPECT_EQ(got.leader_count[cat], expected.leader_count[cat]) << cat;
-    EXPECT_STREQ(got.leader_call[cat], expected.leader_call[cat]) << cat;
-  }
-}
-
 TEST(StandingsTally, RandomPlayerFilesMatchTheCountingRules) {
   std::mt19937 rng(20261222);
-  using Tally = void (*)(StandingsTally&, StandingsBlock&, const uint8_t*, size_t);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     // Small files mostly, where every player still may lead; a few long ones.
@@ -174,15 +163,13 @@ TEST(StandingsTally, RandomPlayerFilesMatchTheCountingRules) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const StandingsBlock expected = reference(players);
     const size_t split = rng() % (players.size() + 1);
-    for (Tally tally_fn : {&tally_records, &tally_records_portable}) {
-      static StandingsTally tally;
-      StandingsBlock block{};
-      tally_begin(tally, block);
-      tally_fn(tally, block, data, split);
-      tally_fn(tally, block, data + split * PLAYER_RECORD_SIZE, players.size() - split);
-      tally_end(tally, block);
-      expect_standings(block, expected);
-    }
+    static StandingsTally tally;
+    StandingsBlock block{};
+    tally_begin(tally, block);
+    tally_records(tally, block, data, split);
+    tally_records(tally, block, data + split * PLAYER_RECORD_SIZE, players.size() - split);
+    tally_end(tally, block);
+    expect_standings(block, expected);
     if (HasFailure()) return;
   }
 }
