@@ -47,25 +47,60 @@ struct Glance {
   uint8_t states = 0;  // the bytes with any bit set: no category counts more
 };
 
+// The 50 mark bytes are taken eight at a time as 64-bit words: six words
+// and the last two bytes alone.
+constexpr uint64_t LOW_BIT_OF_EACH_BYTE = 0x0101010101010101ULL;
+
+// The number of nonzero bytes in a word: each byte's bits folded into its
+// low bit, and those eight low bits summed into the top byte.
+int nonzero_bytes(uint64_t word) {
+  word |= word >> 4;
+  word |= word >> 2;
+  word |= word >> 1;
+  word &= LOW_BIT_OF_EACH_BYTE;
+  return static_cast<int>((word * LOW_BIT_OF_EACH_BYTE) >> 56);
+}
+
 Glance glance(const uint8_t* marks) {
-  Glance g;
-  for (int s = 0; s < STATE_COUNT; ++s) {
-    g.any |= marks[s];
-    if (marks[s] != 0) g.states += 1;
+  uint64_t any = 0;
+  int states = 0;
+  for (int w = 0; w < 6; ++w) {
+    uint64_t word;
+    std::memcpy(&word, marks + 8 * w, sizeof word);
+    any |= word;
+    states += nonzero_bytes(word);
   }
+  const uint64_t tail = static_cast<uint64_t>(marks[48]) | static_cast<uint64_t>(marks[49]) << 8;
+  any |= tail;
+  states += nonzero_bytes(tail);
+  // The bits set in any byte: all eight bytes of `any` folded into one.
+  any |= any >> 32;
+  any |= any >> 16;
+  any |= any >> 8;
+  Glance g;
+  g.any = static_cast<uint8_t>(any);
+  g.states = static_cast<uint8_t>(states);
   return g;
 }
 
+// For each byte value, a word whose byte k is 1 when the value has the bit
+// 0x80 >> k: adding these up over the 50 mark bytes counts the states of
+// all eight categories at once, each in its own byte (at most 50).
+constexpr std::array<uint64_t, 256> SPREAD = [] {
+  std::array<uint64_t, 256> spread{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      if ((b & (0x80u >> k)) != 0) spread[b] |= uint64_t{1} << (8 * k);
+    }
+  }
+  return spread;
+}();
+
 // counts[k]: the number of the 50 bytes that have the bit 0x80 >> k.
 void count_states(const uint8_t* marks, int (&counts)[8]) {
-  for (int k = 0; k < 8; ++k) {
-    const auto bit = static_cast<uint8_t>(0x80 >> k);
-    uint8_t states = 0;  // at most 50
-    for (int s = 0; s < STATE_COUNT; ++s) {
-      if ((marks[s] & bit) != 0) states += 1;
-    }
-    counts[k] = states;
-  }
+  uint64_t sums = 0;
+  for (int s = 0; s < STATE_COUNT; ++s) sums += SPREAD[marks[s]];
+  for (int k = 0; k < 8; ++k) counts[k] = static_cast<int>((sums >> (8 * k)) & 0xFF);
 }
 
 // A text field of a record image as a terminated text, also when the field
