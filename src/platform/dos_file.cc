@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qsotrak {
 
 namespace {
@@ -78,6 +80,55 @@ bool dos_read_line(char* buf, int size, FILE* f) {
   }
   buf[n] = '\0';
   return n > 0;
+}
+
+int DosLineReader::peek() {
+  if (pos_ < len_) return static_cast<unsigned char>(buf_[pos_]);
+  if (at_end_) return -1;
+  offset_ += len_;
+  len_ = pos_ = 0;
+  const int64_t got = file_.read_at(offset_, buf_, sizeof buf_);
+  if (got <= 0) {
+    failed_ = got < 0;
+    at_end_ = true;
+    return -1;
+  }
+  len_ = static_cast<size_t>(got);
+  return static_cast<unsigned char>(buf_[0]);
+}
+
+bool DosLineReader::read_line(char* buf, int size) {
+  if (size < 2) return false;
+  int n = 0;
+  while (n < size - 1) {
+    int c = peek();
+    if (c < 0) break;
+    if (c == CTRL_Z) {
+      // Not taken, so that every later read stops here too.
+      break;
+    }
+    skip();
+    // A CR before an LF is part of the line end; a CR on its own is an
+    // ordinary character.
+    if (c == '\r' && peek() == '\n') {
+      skip();
+      c = '\n';
+    }
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buf[n] = '\0';
+  return n > 0;
+}
+
+bool dos_append_text(File& file, std::string_view text) {
+  std::string dos;
+  dos.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') dos.push_back('\r');
+    dos.push_back(c);
+  }
+  return file.append(dos.data(), dos.size());
 }
 
 void dos_write_text(const char* text, FILE* f) {
