@@ -1,12 +1,10 @@
-// Files with the DOS conventions, on top of stdio. Binary files are plain
-// FILE* streams opened by relative name in the current directory. Text files
-// (modes "rt" and "at") keep the DOS rules: on disk a line ends in CR LF and
-// a Ctrl-Z ends the file; in the program a line ends in one LF.
+// Text files with the DOS conventions, over the host's files: on disk a
+// line ends in CR LF and a Ctrl-Z ends the file; in the program a line ends
+// in one LF. And DOS paths, as a configuration writes them, on Linux.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -42,26 +40,6 @@ class DosLineReader {
 // Appends `text` to a file opened for appending, in DOS text mode: every LF
 // is written as CR LF. False when it did not all go.
 bool dos_append_text(File& file, std::string_view text);
-
-// Reads one line in DOS text mode, like fgets: at most size - 1 characters,
-// up to and including the line's LF, then a NUL. CR LF reads as LF; a Ctrl-Z
-// (26) ends the file, and every read after it finds the end. Returns false
-// when nothing could be read (end of file).
-bool dos_read_line(char* buf, int size, FILE* f);
-
-// Writes `text` in DOS text mode: every LF is written as CR LF.
-void dos_write_text(const char* text, FILE* f);
-
-// Opens `name` in one of the system's modes ("rb", "rb+", "ab", "wb", "wb+",
-// "rt", "at"); "t" stands for the DOS text rules above, which the caller
-// applies through dos_read_line and dos_write_text. Null when it fails.
-FILE* dos_open(const char* name, const char* mode);
-
-// Whether `name` exists and may be read and written.
-bool dos_exists_rw(const char* name);
-
-// Whether `name` exists.
-bool dos_exists(const char* name);
 
 // Turns a DOS path as the configuration writes it (backslashes as
 // separators) into a Linux path. When that file does not exist, a file in

@@ -1,7 +1,5 @@
 #include "platform/dos_file.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,35 +98,6 @@ TEST_F(DosFileTest, TextAppendWritesCrLfAfterWhatIsThere) {
   sim.disk.set_disk_room(5);
   f = host().files().open("LOG.TXT", OpenMode::append);
   EXPECT_FALSE(dos_append_text(*f, "MARY JONES\n"));
-}
-
-TEST_F(DosFileTest, BinaryModesKeepBytesAsTheyAre) {
-  FILE* f = dos_open("B.DAT", "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite("A\nB\x1a\r", 1, 5, f);
-  std::fclose(f);
-  EXPECT_EQ(read_file("B.DAT"), std::string("A\nB\x1a\r", 5));
-  EXPECT_EQ(dos_open("MISSING.DAT", "rb"), nullptr);
-  EXPECT_EQ(dos_open("MISSING.TXT", "rt"), nullptr);
-}
-
-TEST_F(DosFileTest, ExistenceAndAccessTests) {
-  write_file("SYSTEM.DAT", "x");
-  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
-  EXPECT_TRUE(dos_exists_rw("SYSTEM.DAT"));
-  EXPECT_FALSE(dos_exists("NOPE.DAT"));
-  EXPECT_FALSE(dos_exists_rw("NOPE.DAT"));
-
-  // A read-only file is not writable for the door, even when it runs as root.
-  ASSERT_EQ(chmod("SYSTEM.DAT", 0444), 0);
-  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
-  EXPECT_FALSE(dos_exists_rw("SYSTEM.DAT"));
-  EXPECT_EQ(dos_open("SYSTEM.DAT", "rb+"), nullptr);
-  EXPECT_EQ(dos_open("SYSTEM.DAT", "wb"), nullptr);
-  EXPECT_EQ(read_file("SYSTEM.DAT"), "x");
-  FILE* f = dos_open("SYSTEM.DAT", "rb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
 }
 
 TEST_F(DosFileTest, ResolvesDosPathsOnTheLinuxTree) {

@@ -185,6 +185,8 @@ TEST_F(PosixFilesTest, OpenModes) {
 
 TEST_F(PosixFilesTest, WriteProtectedFileIsNeverOpenedForWriting) {
   write_file("SYSTEM.DAT", "x");
+  EXPECT_TRUE(fs->exists_read_write("SYSTEM.DAT"));
+  EXPECT_FALSE(fs->exists_read_write("NOPE.DAT"));
   ASSERT_EQ(chmod("SYSTEM.DAT", 0444), 0);
   EXPECT_FALSE(fs->exists_read_write("SYSTEM.DAT"));
   for (OpenMode mode : {OpenMode::read_write, OpenMode::create, OpenMode::create_empty,
