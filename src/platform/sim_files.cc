@@ -48,7 +48,9 @@ class SimFile : public File {
   }
 
   bool lock(int timeout_ms) override {
-    if (!fs_.begin(FileOp::lock, name_, "", 0, 0, false)) return false;
+    if (!fs_.begin(FileOp::lock, name_, "", 0, static_cast<uint64_t>(timeout_ms), false)) {
+      return false;
+    }
     if (fs_.lock_elsewhere_) {
       errno = EAGAIN;
       return fs_.finish(false);

@@ -30,7 +30,7 @@ class SimFileSystem : public FileSystem {
     std::string name;  // the file; for a rename, the old name
     std::string to;    // a rename's new name; a copy's target file
     uint64_t offset;   // where a read or write began; a truncate's length
-    uint64_t size;     // the bytes asked for
+    uint64_t size;     // the bytes asked for; a lock's time limit in milliseconds
     int error;         // 0 when it succeeded, else the errno it failed with
     bool locked;       // whether this process held a record lock at the time
   };

@@ -35,6 +35,9 @@ void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) 
   for (int i = 0; i < 4; ++i) note[NOTE_SIZE - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
   File& f = lock_file();
   if (!f.write_at(0, note, NOTE_SIZE) || !f.truncate(NOTE_SIZE) || !f.sync()) {
+    // Nothing else has changed yet: no win, rather than one that a later
+    // run would finish although this one reported a failure.
+    f.truncate(0);
     fail_with_message(failure);
   }
 }
