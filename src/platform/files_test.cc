@@ -208,7 +208,8 @@ TEST_F(PosixFilesTest, CopiesByteRangesBetweenFiles) {
   std::vector<std::string> sources{"FROM.DAT"};
   struct stat here{}, shm{};
   if (stat(".", &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
-    const std::string other = "/dev/shm/qsotrak-copy-" + std::to_string(getpid());
+    const std::string other =
+        std::string("/dev/shm/qsotrak-copy-").append(std::to_string(getpid()));
     std::filesystem::copy_file("FROM.DAT", other);
     sources.push_back(other);
   }

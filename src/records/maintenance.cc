@@ -127,7 +127,9 @@ int reset_category(uint8_t band_bits, uint8_t mode_bits) {
     const int64_t count = read_player_block(*in, first, block, PLAYER_BLOCK_RECORDS);
     if (count < 0) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
     if (count == 0) break;
-    for (int64_t r = 0; r < count; ++r) clear_bits(block + r * PLAYER_RECORD_SIZE, band_bits, mode_bits);
+    for (int64_t r = 0; r < count; ++r) {
+      clear_bits(block + r * PLAYER_RECORD_SIZE, band_bits, mode_bits);
+    }
     if (!out->write_at(static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE, block,
                        static_cast<size_t>(count) * PLAYER_RECORD_SIZE)) {
       abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
@@ -137,8 +139,9 @@ int reset_category(uint8_t band_bits, uint8_t mode_bits) {
   // A trailing piece shorter than a record is no record: it stays as it is.
   const int64_t size = in->size();
   const uint64_t whole = static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE;
-  if (size < 0 || (static_cast<uint64_t>(size) > whole &&
-                   !host().files().copy(*in, whole, *out, whole, static_cast<uint64_t>(size) - whole))) {
+  if (size < 0) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  const uint64_t piece = static_cast<uint64_t>(size) - whole;
+  if (piece > 0 && !host().files().copy(*in, whole, *out, whole, piece)) {
     abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
   }
   finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);

@@ -31,7 +31,8 @@ class MaintenanceKillTest : public DoorTest {
     // delete among them twice, and a trailing piece.
     for (int i = 0; i < 700; ++i) {
       const bool him = i == 3 || i == 400;
-      const std::string first = him ? "JOHN" : "P" + std::to_string(i);
+      const std::string first =
+          him ? std::string("JOHN") : std::string(1, 'P').append(std::to_string(i));
       PlayerRecord r = make_player(first.c_str(), him ? "SMITH" : "X", "K0X");
       mark(r, i % 50, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3));
       players_.push_back(r);
