@@ -78,7 +78,7 @@ void write_player_file(long players) {
     }
     r.band_select = 0xFF;
     r.mode_select = 0xFF;
-    write_player(f, r);
+    std::fwrite(&r, sizeof r, 1, f);
   }
   std::fclose(f);
 }

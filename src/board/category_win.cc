@@ -10,8 +10,7 @@
 #include "door/terminal_output.h"
 #include "platform/host.h"
 #include "records/data_files.h"
-#include "records/maintenance.h"
-#include "records/system_files.h"
+#include "records/win_files.h"
 
 namespace qsotrak {
 
@@ -37,23 +36,7 @@ void record_win() {
   Date today = host().today();
   char date[40];
   snprintf(date, sizeof date, "%02d/%02d/%02d", today.month, today.day, today.year % 100);
-  if (winning_category >= 0 && winning_category < CATEGORY_COUNT) {
-    store_text(standings.begin_date[winning_category], date);
-  }
-  store_text(winner.win_date, date);
-
-  // The record's texts are bounded by their fields, terminated or not.
-  char name[sizeof current_player.display_first + sizeof current_player.display_last + 1];
-  snprintf(name, sizeof name, "%.40s %.40s", current_player.display_first,
-           current_player.display_last);
-  store_text(winner.winner_name, name);
-  char call[sizeof current_player.call_sign];
-  snprintf(call, sizeof call, "%.20s", current_player.call_sign);
-  store_text(winner.winner_call, call);
-  winner.win_category = winning_category;
-
-  reset_category(current_player.band_select, current_player.mode_select);
-  save_system_files();
+  record_category_win(winning_category, date);
 }
 
 }  // namespace qsotrak

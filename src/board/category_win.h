@@ -13,8 +13,10 @@ extern Category winning_category;
 // asks for a redraw; anything else wins board_state.category.
 void confirm_fiftieth(StateIndex state);
 
-// Writes the winner and the day of the win, restarts the category in every
-// record and saves the system files.
+// Records the win of winning_category on today's date, as the files are
+// now: the winner and the category's new beginning date written, the
+// category restarted in every record. No win is recorded when the caller's
+// record, as another node may have left it, no longer holds all 50 states.
 void record_win();
 
 }  // namespace qsotrak

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class CategoryWinTest : public BoardVisitTest {
     me.band_select = band;
     me.mode_select = mode;
     current_player = me;
+    signed_on_player = me;
     current_index = 1;
     original_ = {first, me, third};
     write_players(original_);
@@ -123,6 +125,35 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   EXPECT_STREQ(won.winner_call, "W1XYZ");
   EXPECT_STREQ(won.win_date, "03/07/27");
   EXPECT_EQ(won.win_category, 4);
+}
+
+TEST_F(CategoryWinTest, RestartOnAnotherNodeDuringTheVisitWinsNothingHere) {
+  sign_in_one_state_short(0x10, 0x00, player("John", "Smith", "W1XYZ"));
+  // Another node's caller won 20 m while this one was on the board.
+  std::vector<PlayerRecord> restarted = original_;
+  for (auto& r : restarted) {
+    for (int s = 0; s < STATE_COUNT; ++s) r.band_marks[s] &= static_cast<uint8_t>(~0x10);
+  }
+  WinnerBlock other{};
+  std::strcpy(other.winner_name, "Mary Jones");
+  std::strcpy(other.win_date, "03/01/27");
+  other.win_category = 4;
+  sim.type_keys("WY\r");
+  sim.at(1, [&] {
+    write_players(restarted);
+    std::string bytes(WINNER_BLOCK_SIZE, '\0');
+    encode_winner(other, reinterpret_cast<uint8_t*>(bytes.data()));
+    write_file(WINNER_FILE, bytes);
+    sim.type_keys("y ");
+  });
+
+  EXPECT_EQ(exit_code_of(board_visit), -1);
+
+  EXPECT_EQ(winning_category, 4);  // he confirmed, but the files decide
+  std::vector<PlayerRecord> expected = restarted;
+  expected[1].band_marks[WYOMING] |= 0x10;  // his one mark of this visit stays
+  expect_marks(expected);
+  EXPECT_STREQ(saved_winner().winner_name, "Mary Jones");
 }
 
 TEST_F(CategoryWinTest, WinningTheEighthModeCutsTheWinnersTextsToTheirFields) {

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/files.h"
 #include "platform/fixed_text.h"
+#include "platform/host.h"
 
 namespace qsotrak {
 
@@ -38,15 +40,20 @@ struct Line {
   char text[Room + 1] = {};
 };
 
-// Reads up to `count` lines; lines the file does not have stay empty.
+// Reads up to `count` lines of the file `path`; lines the file does not
+// have stay empty. False when it cannot be opened or read.
 template <int Room>
-void read_lines(FILE* f, Line<Room>* lines, int count) {
+bool read_lines(const std::string& path, Line<Room>* lines, int count) {
+  std::unique_ptr<File> f = host().files().open(path, OpenMode::read);
+  if (f == nullptr) return false;
+  DosLineReader reader(*f);
   for (int i = 0; i < count; ++i) {
     char* text = lines[i].text;
-    if (!dos_read_line(text, Room + 1, f)) break;
+    if (!reader.read_line(text, Room + 1)) break;
     size_t len = std::strlen(text);
     if (len > 0) text[len - 1] = '\0';  // the newline, or whatever came last
   }
+  return !reader.failed();
 }
 
 // Decimal text as the door reads numbers: blanks and tabs skipped, an
@@ -127,12 +134,8 @@ void take_last_name(const char* line, char (&field)[41]) {
 }  // namespace
 
 int16_t read_drop_file(const char* dos_path) {
-  std::string path = resolve_dos_path(dos_path);
-  FILE* f = dos_open(path.c_str(), "rt");
-  if (f == nullptr) return -1;
   Line<DROP_LINE_ROOM> lines[DROP_LINES];
-  read_lines(f, lines, DROP_LINES);
-  std::fclose(f);
+  if (!read_lines(resolve_dos_path(dos_path), lines, DROP_LINES)) return -1;
 
   DropFileInfo info{};
   store_text(info.bbs_name, lines[0].text);
@@ -158,11 +161,8 @@ int16_t read_drop_file(const char* dos_path) {
 }
 
 int16_t read_door_setup(const std::string& drop_file_override) {
-  FILE* f = dos_open(CONFIG_NAME, "rt");
-  if (f == nullptr) return 1;
   Line<CONFIG_LINE_ROOM> lines[CONFIG_LINES];
-  read_lines(f, lines, CONFIG_LINES);
-  std::fclose(f);
+  if (!read_lines(CONFIG_NAME, lines, CONFIG_LINES)) return 1;
 
   store_text(door_config.board_title, lines[0].text);
   const char* dir = lines[1].text;
@@ -178,7 +178,7 @@ int16_t read_door_setup(const std::string& drop_file_override) {
   if (drop_file_override.empty()) return read_drop_file(door_config.drop_file_path);
   // A directory holding the BBS's usual drop file, or the drop file itself.
   const std::string in_directory = drop_file_override + "\\" + DROP_FILE_NAME;
-  if (dos_exists(resolve_dos_path(in_directory.c_str()).c_str())) {
+  if (host().files().exists(resolve_dos_path(in_directory.c_str()))) {
     return read_drop_file(in_directory.c_str());
   }
   return read_drop_file(drop_file_override.c_str());

@@ -10,24 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qsotrak {
 
 namespace {
 
 constexpr int CTRL_Z = 26;
-
-// Root on Linux may read and write any file, but a file without write
-// permission bits is the door's read-only file (as the read-only attribute
-// is on DOS), whoever runs it. This keeps a sysop's write-protected data
-// file safe from a door run as root, and makes it behave as for any user.
-bool root_denies(const char* name, bool want_read, bool want_write) {
-  if (geteuid() != 0) return false;
-  struct stat st;
-  if (stat(name, &st) != 0) return false;  // missing: nothing to protect
-  if (want_write && (st.st_mode & 0222) == 0) return true;
-  if (want_read && (st.st_mode & 0444) == 0) return true;
-  return false;
-}
 
 bool path_exists(const std::string& path) {
   struct stat st;
@@ -54,24 +43,37 @@ std::string find_ignoring_case(const std::string& dir, std::string_view name) {
 
 }  // namespace
 
-bool dos_read_line(char* buf, int size, FILE* f) {
+int DosLineReader::peek() {
+  if (pos_ < len_) return static_cast<unsigned char>(buf_[pos_]);
+  if (at_end_) return -1;
+  offset_ += len_;
+  len_ = pos_ = 0;
+  const int64_t got = file_.read_at(offset_, buf_, sizeof buf_);
+  if (got <= 0) {
+    failed_ = got < 0;
+    at_end_ = true;
+    return -1;
+  }
+  len_ = static_cast<size_t>(got);
+  return static_cast<unsigned char>(buf_[0]);
+}
+
+bool DosLineReader::read_line(char* buf, int size) {
   if (size < 2) return false;
   int n = 0;
   while (n < size - 1) {
-    int c = std::fgetc(f);
-    if (c == EOF) break;
+    int c = peek();
+    if (c < 0) break;
     if (c == CTRL_Z) {
-      // Left in the stream, so that every later read stops here too.
-      std::ungetc(c, f);
+      // Not taken, so that every later read stops here too.
       break;
     }
-    if (c == '\r') {
-      int next = std::fgetc(f);
-      if (next == '\n') {
-        c = '\n';
-      } else if (next != EOF) {
-        std::ungetc(next, f);  // a CR on its own is an ordinary character
-      }
+    skip();
+    // A CR before an LF is part of the line end; a CR on its own is an
+    // ordinary character.
+    if (c == '\r' && peek() == '\n') {
+      skip();
+      c = '\n';
     }
     buf[n++] = static_cast<char>(c);
     if (c == '\n') break;
@@ -80,32 +82,15 @@ bool dos_read_line(char* buf, int size, FILE* f) {
   return n > 0;
 }
 
-void dos_write_text(const char* text, FILE* f) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\n') std::fputc('\r', f);
-    std::fputc(*p, f);
+bool dos_append_text(File& file, std::string_view text) {
+  std::string dos;
+  dos.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') dos.push_back('\r');
+    dos.push_back(c);
   }
+  return file.append(dos.data(), dos.size());
 }
-
-FILE* dos_open(const char* name, const char* mode) {
-  std::string_view m(mode);
-  const char* real = mode;
-  if (m == "rt") real = "rb";
-  if (m == "at") real = "ab";
-  bool reads = m.find('r') != std::string_view::npos || m.find('+') != std::string_view::npos;
-  bool writes = m.find('r') == std::string_view::npos || m.find('+') != std::string_view::npos;
-  if (root_denies(name, reads, writes)) {
-    errno = EACCES;
-    return nullptr;
-  }
-  return std::fopen(name, real);
-}
-
-bool dos_exists_rw(const char* name) {
-  return access(name, R_OK | W_OK) == 0 && !root_denies(name, true, true);
-}
-
-bool dos_exists(const char* name) { return access(name, F_OK) == 0; }
 
 std::string resolve_dos_path(const char* dos_path) {
   std::string path(dos_path);

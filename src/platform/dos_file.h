@@ -1,33 +1,45 @@
-// Files with the DOS conventions, on top of stdio. Binary files are plain
-// FILE* streams opened by relative name in the current directory. Text files
-// (modes "rt" and "at") keep the DOS rules: on disk a line ends in CR LF and
-// a Ctrl-Z ends the file; in the program a line ends in one LF.
+// Text files with the DOS conventions, over the host's files: on disk a
+// line ends in CR LF and a Ctrl-Z ends the file; in the program a line ends
+// in one LF. And DOS paths, as a configuration writes them, on Linux.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qsotrak {
 
-// Reads one line in DOS text mode, like fgets: at most size - 1 characters,
-// up to and including the line's LF, then a NUL. CR LF reads as LF; a Ctrl-Z
-// (26) ends the file, and every read after it finds the end. Returns false
-// when nothing could be read (end of file).
-bool dos_read_line(char* buf, int size, FILE* f);
+class File;
 
-// Writes `text` in DOS text mode: every LF is written as CR LF.
-void dos_write_text(const char* text, FILE* f);
+// Reads a DOS text file line by line from its start.
+class DosLineReader {
+ public:
+  explicit DosLineReader(File& file) : file_(file) {}
 
-// Opens `name` in one of the system's modes ("rb", "rb+", "ab", "wb", "wb+",
-// "rt", "at"); "t" stands for the DOS text rules above, which the caller
-// applies through dos_read_line and dos_write_text. Null when it fails.
-FILE* dos_open(const char* name, const char* mode);
+  // One line, like fgets: at most size - 1 characters, up to and including
+  // the line's LF, then a NUL. CR LF reads as LF; a Ctrl-Z (26) ends the
+  // file, and every read after it finds the end. False when nothing could
+  // be read: the end of the file, or a read error (failed() then tells).
+  bool read_line(char* buf, int size);
+  bool failed() const { return failed_; }
 
-// Whether `name` exists and may be read and written.
-bool dos_exists_rw(const char* name);
+ private:
+  int peek();  // the next byte, or -1 at the end
+  void skip() { ++pos_; }
 
-// Whether `name` exists.
-bool dos_exists(const char* name);
+  File& file_;
+  uint64_t offset_ = 0;  // where in the file buf_ begins
+  char buf_[4096];
+  size_t len_ = 0;
+  size_t pos_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+// Appends `text` to a file opened for appending, in DOS text mode: every LF
+// is written as CR LF. False when it did not all go.
+bool dos_append_text(File& file, std::string_view text);
 
 // Turns a DOS path as the configuration writes it (backslashes as
 // separators) into a Linux path. When that file does not exist, a file in

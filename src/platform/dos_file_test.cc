@@ -1,11 +1,11 @@
 #include "platform/dos_file.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/host.h"
 #include "support/door_fixture.h"
 
 namespace qsotrak {
@@ -16,15 +16,16 @@ class DosFileTest : public DoorTest {
   // Every line dos_read_line gives for `bytes`, read with room for `size`.
   std::vector<std::string> read_lines(const std::string& bytes, int size) {
     write_file("T.TXT", bytes);
-    FILE* f = dos_open("T.TXT", "rt");
+    auto f = host().files().open("T.TXT", OpenMode::read);
     EXPECT_NE(f, nullptr);
     std::vector<std::string> lines;
     if (f == nullptr) return lines;
+    DosLineReader reader(*f);
     char buf[128];
-    for (int guard = 0; guard < 20 && dos_read_line(buf, size, f); ++guard) lines.push_back(buf);
+    for (int guard = 0; guard < 20 && reader.read_line(buf, size); ++guard) lines.push_back(buf);
     // The end, once found, stays the end.
-    EXPECT_FALSE(dos_read_line(buf, size, f));
-    std::fclose(f);
+    EXPECT_FALSE(reader.read_line(buf, size));
+    EXPECT_FALSE(reader.failed());
     return lines;
   }
 };
@@ -52,45 +53,51 @@ TEST_F(DosFileTest, ReadsLinesWithTheDosTextRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(read_lines(c.bytes, c.size), c.lines) << c.name;
   }
+  // Lines across the reader's 4096-byte buffer, with the CR of a CR LF as
+  // its last byte and the LF as the first of the next.
+  std::string long_text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 584; ++i) {
+    long_text += "12345\r\n";
+    expected.push_back("12345\n");
+  }
+  long_text += "ABCDEFG\r\nlast";
+  expected.push_back("ABCDEFG\n");
+  expected.push_back("last");
+  ASSERT_EQ(long_text.substr(4095, 2), "\r\n");
+  write_file("T.TXT", long_text);
+  auto f = host().files().open("T.TXT", OpenMode::read);
+  ASSERT_NE(f, nullptr);
+  DosLineReader reader(*f);
+  std::vector<std::string> got;
+  char buf[80];
+  while (reader.read_line(buf, sizeof buf)) got.push_back(buf);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(DosFileTest, ReadErrorEndsTheLinesAndIsTold) {
+  write_file("T.TXT", "AB\r\nCD\r\n");
+  auto f = host().files().open("T.TXT", OpenMode::read);
+  ASSERT_NE(f, nullptr);
+  sim.disk.fail(FileOp::read, 1);
+  DosLineReader reader(*f);
+  char buf[80];
+  EXPECT_FALSE(reader.read_line(buf, sizeof buf));
+  EXPECT_TRUE(reader.failed());
 }
 
 TEST_F(DosFileTest, TextAppendWritesCrLfAfterWhatIsThere) {
   write_file("LOG.TXT", "OLD\r\n");
-  FILE* f = dos_open("LOG.TXT", "at");
+  auto f = host().files().open("LOG.TXT", OpenMode::append);
   ASSERT_NE(f, nullptr);
-  dos_write_text("JOHN SMITH\nX\n", f);
-  dos_write_text("no end", f);
-  std::fclose(f);
+  EXPECT_TRUE(dos_append_text(*f, "JOHN SMITH\nX\n"));
+  EXPECT_TRUE(dos_append_text(*f, "no end"));
+  EXPECT_TRUE(f->close());
   EXPECT_EQ(read_file("LOG.TXT"), "OLD\r\nJOHN SMITH\r\nX\r\nno end");
-}
-
-TEST_F(DosFileTest, BinaryModesKeepBytesAsTheyAre) {
-  FILE* f = dos_open("B.DAT", "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite("A\nB\x1a\r", 1, 5, f);
-  std::fclose(f);
-  EXPECT_EQ(read_file("B.DAT"), std::string("A\nB\x1a\r", 5));
-  EXPECT_EQ(dos_open("MISSING.DAT", "rb"), nullptr);
-  EXPECT_EQ(dos_open("MISSING.TXT", "rt"), nullptr);
-}
-
-TEST_F(DosFileTest, ExistenceAndAccessTests) {
-  write_file("SYSTEM.DAT", "x");
-  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
-  EXPECT_TRUE(dos_exists_rw("SYSTEM.DAT"));
-  EXPECT_FALSE(dos_exists("NOPE.DAT"));
-  EXPECT_FALSE(dos_exists_rw("NOPE.DAT"));
-
-  // A read-only file is not writable for the door, even when it runs as root.
-  ASSERT_EQ(chmod("SYSTEM.DAT", 0444), 0);
-  EXPECT_TRUE(dos_exists("SYSTEM.DAT"));
-  EXPECT_FALSE(dos_exists_rw("SYSTEM.DAT"));
-  EXPECT_EQ(dos_open("SYSTEM.DAT", "rb+"), nullptr);
-  EXPECT_EQ(dos_open("SYSTEM.DAT", "wb"), nullptr);
-  EXPECT_EQ(read_file("SYSTEM.DAT"), "x");
-  FILE* f = dos_open("SYSTEM.DAT", "rb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
+  // A full disk: the line does not go.
+  sim.disk.set_disk_room(5);
+  f = host().files().open("LOG.TXT", OpenMode::append);
+  EXPECT_FALSE(dos_append_text(*f, "MARY JONES\n"));
 }
 
 TEST_F(DosFileTest, ResolvesDosPathsOnTheLinuxTree) {

@@ -1,5 +1,5 @@
 // What the host machine provides to the door: the local console, the UART of
-// the caller's line, the system clock and the tick counter. The door reaches
+// the caller's line, the system clock, the tick counter and the files. The door reaches
 // all of them through the one Host installed with set_host(); main installs
 // the POSIX host, tests install the simulated one (sim_host.h).
 #pragma once
@@ -28,6 +28,8 @@ constexpr uint8_t MSR_CARRIER = 0x80;
 constexpr unsigned WAKE_ON_INPUT = 1;    // a key or a line byte may be waiting
 constexpr unsigned WAKE_ON_OUTPUT = 2;   // the line may take another byte
 constexpr unsigned WAKE_ON_TICK = 4;     // the tick counter may have moved on
+
+class FileSystem;
 
 struct Date {
   int month;  // 1..12
@@ -78,6 +80,9 @@ class Host {
   // True once the caller is gone for reasons outside the line's carrier: a
   // hang-up or termination signal, or the end of the local console's input.
   virtual bool caller_gone() = 0;
+
+  // The files of the door and of the BBS (files.h).
+  virtual FileSystem& files() = 0;
 };
 
 // The installed host. host() must not be called before set_host().

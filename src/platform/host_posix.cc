@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/pc_ticks.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_output.h"
@@ -230,6 +231,8 @@ class PosixHost : public Host {
     return posix::stop_signalled() || input_ended_ || (ever_claimed_ && line_down_);
   }
 
+  FileSystem& files() override { return *files_; }
+
  private:
   // --- local keyboard ------------------------------------------------------
   // A terminal on standard input is put in raw mode at its first use as the
@@ -411,6 +414,7 @@ class PosixHost : public Host {
   int64_t last_glance_us_ = 0;
   posix::Output out_;
   timespec clock_start_ = monotonic_now();
+  std::unique_ptr<FileSystem> files_ = make_posix_file_system();
 };
 
 }  // namespace

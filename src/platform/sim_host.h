@@ -2,6 +2,8 @@
 // carrier and CTS a test controls, a simulated clock that only moves when the
 // door waits (or the test advances it), and a record of every byte that went
 // to the console, the error stream and the line, and of every UART access.
+// Its files are the real ones of the current directory, reached through a
+// SimFileSystem (`disk`) that records and can fail every operation.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/sim_files.h"
 
 namespace qsotrak {
 
@@ -77,6 +80,9 @@ class SimHost : public Host {
   Date today() override { return today_; }
   void wait(unsigned wake, int max_ms) override;
   bool caller_gone() override { return caller_gone_; }
+  FileSystem& files() override { return disk; }
+
+  SimFileSystem disk;
 
  private:
   void run_due_actions();

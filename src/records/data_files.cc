@@ -1,17 +1,15 @@
 // The data files' blocks byte for byte, and the single in-memory copies.
 #include "records/data_files.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "platform/dos_file.h"
+#include "platform/host.h"
 
 namespace qsotrak {
 
 PlayerRecord current_player{};
 int32_t current_index = 0;
+PlayerRecord signed_on_player{};
 StandingsBlock standings{};
 WinnerBlock winner{};
 
@@ -97,29 +95,74 @@ void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block) {
   block.win_category = get_i16(in + WB_CATEGORY);
 }
 
-FILE* open_data_file(const char* name, const char* mode) {
-  FILE* f = dos_open(name, mode);
-  if (f == nullptr) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    errno = EISDIR;
-    return nullptr;
-  }
-  return f;
+std::unique_ptr<File> open_data_file(const char* name, OpenMode mode) {
+  return host().files().open(name, mode);
 }
 
-bool read_player(FILE* f, PlayerRecord& record) {
+int64_t whole_records(File& f) {
+  const int64_t size = f.size();
+  return size < 0 ? -1 : size / static_cast<int64_t>(PLAYER_RECORD_SIZE);
+}
+
+int64_t read_player_block(File& f, int64_t first, uint8_t* block, size_t max_records) {
+  const int64_t got = f.read_at(static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE, block,
+                                max_records * PLAYER_RECORD_SIZE);
+  return got < 0 ? -1 : got / static_cast<int64_t>(PLAYER_RECORD_SIZE);
+}
+
+bool read_player_at(File& f, int64_t index, PlayerRecord& record) {
+  if (index < 0) return false;
   // Read into a scratch copy so that a trailing piece shorter than a record
   // leaves the caller's record as it was.
   PlayerRecord piece;
-  if (std::fread(&piece, PLAYER_RECORD_SIZE, 1, f) != 1) return false;
+  if (read_player_block(f, index, reinterpret_cast<uint8_t*>(&piece), 1) != 1) return false;
   std::memcpy(&record, &piece, PLAYER_RECORD_SIZE);
   return true;
 }
 
-bool write_player(FILE* f, const PlayerRecord& record) {
-  return std::fwrite(&record, PLAYER_RECORD_SIZE, 1, f) == 1;
+bool write_player_at(File& f, int64_t index, const PlayerRecord& record) {
+  return index >= 0 &&
+         f.write_at(static_cast<uint64_t>(index) * PLAYER_RECORD_SIZE, &record, PLAYER_RECORD_SIZE);
+}
+
+int32_t find_player_in(File& f, const char* first, const char* last, PlayerRecord& record) {
+  static uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
+  int64_t index = 0;
+  for (;;) {
+    const int64_t count = read_player_block(f, index, block, PLAYER_BLOCK_RECORDS);
+    if (count < 0) return PLAYER_FILE_UNREADABLE;
+    if (count == 0) return PLAYER_NOT_FOUND;
+    for (int64_t i = 0; i < count; ++i) {
+      std::memcpy(&record, block + i * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+      if (record_names_player(record, first, last)) return static_cast<int32_t>(index + i);
+    }
+    index += count;
+    if (count < static_cast<int64_t>(PLAYER_BLOCK_RECORDS)) return PLAYER_NOT_FOUND;
+  }
+}
+
+int32_t find_caller_in(File& f, int32_t index, PlayerRecord& record) {
+  char first[sizeof current_player.first_name];
+  char last[sizeof current_player.last_name];
+  store_text(first, current_player.first_name);
+  store_text(last, current_player.last_name);
+  if (read_player_at(f, index, record) && record_names_player(record, first, last)) return index;
+  return find_player_in(f, first, last, record);
+}
+
+CategoryBits category_bits(int category) {
+  if (category >= 1 && category <= 8) return {static_cast<uint8_t>(0x80 >> (category - 1)), 0};
+  if (category >= 9 && category <= 16) return {0, static_cast<uint8_t>(0x80 >> (category - 9))};
+  return {0, 0};
+}
+
+int states_in_category(const PlayerRecord& record, int category) {
+  const CategoryBits bits = category_bits(category);
+  int count = 0;
+  for (int s = 0; s < STATE_COUNT; ++s) {
+    if ((record.band_marks[s] & bits.band) != 0 || (record.mode_marks[s] & bits.mode) != 0) ++count;
+  }
+  return count;
 }
 
 bool record_names_player(const PlayerRecord& record, const char* first, const char* last) {

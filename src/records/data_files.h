@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 
+#include "platform/files.h"
 #include "platform/fixed_text.h"
 
 namespace qsotrak {
@@ -23,6 +24,10 @@ constexpr const char* STANDINGS_FILE = "SYSTEM.DAT";
 constexpr const char* WINNER_FILE = "WINNERS.DAT";
 constexpr const char* ALLOW_LIST_FILE = "WASSO.TXT";
 constexpr const char* LOCKOUT_LIST_FILE = "WASNOT.TXT";
+// A new SYSTEM.DAT or WINNERS.DAT is written whole under these names first,
+// then renamed over the old one.
+constexpr const char* STANDINGS_TEMP_FILE = "SYSTEM.TMP";
+constexpr const char* WINNER_TEMP_FILE = "WINNERS.TMP";
 
 // One player, exactly as stored: every field is bytes, so the struct is the
 // file image itself.
@@ -62,6 +67,9 @@ struct WinnerBlock {
 
 extern PlayerRecord current_player;
 extern int32_t current_index;
+// The caller's record as sign-on loaded or registered it: what the visit
+// changed is what current_player holds beyond it.
+extern PlayerRecord signed_on_player;
 extern StandingsBlock standings;
 extern WinnerBlock winner;
 
@@ -71,16 +79,48 @@ void decode_standings(const uint8_t in[STANDINGS_BLOCK_SIZE], StandingsBlock& bl
 void encode_winner(const WinnerBlock& block, uint8_t out[WINNER_BLOCK_SIZE]);
 void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block);
 
-// Opens a data file by its relative name in a binary mode ("rb", "rb+",
-// "ab", "wb", "wb+") with dos_open's rules. A directory of that name counts as a file that cannot
-// be opened (errno EISDIR). Null when it cannot be opened.
-FILE* open_data_file(const char* name, const char* mode);
+// Opens a data file by its relative name through the host's file system.
+// Null when it cannot be opened (a directory of that name cannot).
+std::unique_ptr<File> open_data_file(const char* name, OpenMode mode);
 
-// Reads the next whole record; false at the end or before a trailing piece
-// shorter than a record.
-bool read_player(FILE* f, PlayerRecord& record);
-// Writes one record at the current position; false when it did not all go.
-bool write_player(FILE* f, const PlayerRecord& record);
+// The player file is read a block of whole records at a time: about 64 KB.
+constexpr size_t PLAYER_BLOCK_RECORDS = 228;
+
+// The number of whole records in a player file: a trailing piece shorter
+// than a record is none. -1 when the length cannot be had.
+int64_t whole_records(File& f);
+// Reads up to `max_records` whole records from record `first` on into
+// `block`: the number read, 0 at the end (before a trailing piece), -1 on a
+// read error.
+int64_t read_player_block(File& f, int64_t first, uint8_t* block, size_t max_records);
+// Reads record `index`; false when no whole record is there or on an error.
+bool read_player_at(File& f, int64_t index, PlayerRecord& record);
+// Writes record `index` in place; false when it did not all go.
+bool write_player_at(File& f, int64_t index, const PlayerRecord& record);
+
+constexpr int32_t PLAYER_NOT_FOUND = -1;
+constexpr int32_t PLAYER_FILE_UNREADABLE = -2;
+// Index of the first record whose names are first and last, left in
+// `record`; PLAYER_NOT_FOUND when none (`record` then holds the last whole
+// record read), PLAYER_FILE_UNREADABLE on a read error.
+int32_t find_player_in(File& f, const char* first, const char* last, PlayerRecord& record);
+
+// The caller's record as it is in the file now: at `index` while that
+// record still holds his names (those of current_player), else the first
+// record that does, for records before his may have been deleted. Its index,
+// with the record in `record`; PLAYER_NOT_FOUND when he is no longer in the
+// file; PLAYER_FILE_UNREADABLE on a read error.
+int32_t find_caller_in(File& f, int32_t index, PlayerRecord& record);
+
+// The band and mode bits of a band or mode category (1..16); both 0 for
+// any other.
+struct CategoryBits {
+  uint8_t band;
+  uint8_t mode;
+};
+CategoryBits category_bits(int category);
+// How many of the 50 states the record has marked in that category.
+int states_in_category(const PlayerRecord& record, int category);
 
 // Whether the record's first_name and last_name are first and last, folding
 // only the ASCII letters. A name field without its terminator counts as its

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/door_fixture.h"
+#include "support/test_players.h"
 
 namespace qsotrak {
 namespace {
@@ -142,24 +143,70 @@ TEST(PlayerLayout, FieldsSitAtTheirOffsets) {
 class PlayerFileTest : public DoorTest {};
 
 TEST_F(PlayerFileTest, ReadsWholeRecordsAndStopsBeforeAShortPiece) {
-  std::string one(PLAYER_RECORD_SIZE, 'a');
-  std::string two(PLAYER_RECORD_SIZE, 'b');
+  const std::string one(PLAYER_RECORD_SIZE, 'a');
+  const std::string two(PLAYER_RECORD_SIZE, 'b');
   write_file("P.DAT", one + two + std::string(100, 'c'));
-  FILE* f = std::fopen("P.DAT", "rb");
+  std::unique_ptr<File> f = open_data_file("P.DAT", OpenMode::read_write);
   ASSERT_NE(f, nullptr);
+  EXPECT_EQ(whole_records(*f), 2);
   PlayerRecord r;
-  ASSERT_TRUE(read_player(f, r));
+  ASSERT_TRUE(read_player_at(*f, 0, r));
   EXPECT_EQ(r.first_name[0], 'a');
-  ASSERT_TRUE(read_player(f, r));
+  ASSERT_TRUE(read_player_at(*f, 1, r));
   EXPECT_EQ(r.mode_select, 'b');
-  EXPECT_FALSE(read_player(f, r));
+  EXPECT_FALSE(read_player_at(*f, 2, r));
+  EXPECT_FALSE(read_player_at(*f, -1, r));
   EXPECT_EQ(r.first_name[0], 'b');  // the short piece did not land in it
-  std::fclose(f);
+  uint8_t block[3 * PLAYER_RECORD_SIZE];
+  EXPECT_EQ(read_player_block(*f, 0, block, 3), 2);
+  EXPECT_EQ(read_player_block(*f, 1, block, 3), 1);
+  EXPECT_EQ(read_player_block(*f, 2, block, 3), 0);
 
-  f = std::fopen("Q.DAT", "wb");
-  ASSERT_TRUE(write_player(f, r));
-  std::fclose(f);
-  EXPECT_EQ(read_file("Q.DAT"), two);
+  ASSERT_TRUE(write_player_at(*f, 0, r));
+  EXPECT_EQ(read_file("P.DAT"), two + two + std::string(100, 'c'));
+}
+
+TEST_F(PlayerFileTest, FindsTheCallerAgainWhereverHisRecordIsNow) {
+  using testing_players::image, testing_players::images, testing_players::make_player;
+  PlayerRecord al = make_player("Al", "One", "K1A");
+  PlayerRecord bo = make_player("Bo", "Two", "K2B");
+  PlayerRecord cy = make_player("Cy", "Three", "K3C");
+  write_file("P.DAT", images({al, bo, cy}));
+  std::unique_ptr<File> f = open_data_file("P.DAT", OpenMode::read);
+  ASSERT_NE(f, nullptr);
+  current_player = make_player("CY", "THREE", "");  // the names in any letter case
+  PlayerRecord found;
+  EXPECT_EQ(find_caller_in(*f, 2, found), 2);
+  EXPECT_EQ(image(found), image(cy));
+  // Records before his were deleted, or his index is past the end.
+  EXPECT_EQ(find_caller_in(*f, 0, found), 2);
+  EXPECT_EQ(find_caller_in(*f, 7, found), 2);
+  current_player = make_player("Di", "Four", "");
+  EXPECT_EQ(find_caller_in(*f, 1, found), PLAYER_NOT_FOUND);
+  sim.disk.fail(FileOp::read, 0);
+  EXPECT_EQ(find_caller_in(*f, 1, found), PLAYER_FILE_UNREADABLE);
+}
+
+TEST(CategoryBits, BandsThenModesAndCountsOfStates) {
+  using testing_players::make_player, testing_players::mark;
+  EXPECT_EQ(category_bits(1).band, 0x80);
+  EXPECT_EQ(category_bits(4).band, 0x10);
+  EXPECT_EQ(category_bits(8).band, 0x01);
+  EXPECT_EQ(category_bits(9).mode, 0x80);
+  EXPECT_EQ(category_bits(16).mode, 0x01);
+  for (int c : {0, -1, 17}) {
+    EXPECT_EQ(category_bits(c).band | category_bits(c).mode, 0) << c;
+  }
+  EXPECT_EQ(category_bits(4).mode, 0);
+  EXPECT_EQ(category_bits(12).band, 0);
+
+  PlayerRecord r = make_player("A", "B", "K1A");
+  mark(r, 50, 0x10, 0x01);
+  r.band_marks[7] = 0xEF;  // every band but 20 m on one state
+  EXPECT_EQ(states_in_category(r, 4), 49);
+  EXPECT_EQ(states_in_category(r, 16), 50);
+  EXPECT_EQ(states_in_category(r, 1), 1);
+  EXPECT_EQ(states_in_category(r, 0), 0);
 }
 
 TEST(StoreText, CutsTerminatesAndKeepsTheBytesAfter) {

@@ -1,9 +1,9 @@
 // Saving the caller's record, restarting a category in every record, and
-// deleting a player from the command line.
+// deleting a player from the command line. Each holds the competition lock
+// while it runs.
 #include "records/maintenance.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/shared_files.h"
 #include "records/system_files.h"
 
 namespace qsotrak {
@@ -21,12 +22,8 @@ namespace {
 constexpr size_t BAND_MARKS_AT = offsetof(PlayerRecord, band_marks);
 constexpr size_t MODE_MARKS_AT = offsetof(PlayerRecord, mode_marks);
 
-// The category reset rewrites the player file a block of records at a time:
-// each block is read at its place and written back at the same place.
-constexpr size_t RESET_BLOCK_RECORDS = 56;  // about 16 KB
-
-// Stream buffers of the deletion's two files.
-constexpr size_t DELETE_STREAM_BUFFER = 64 * 1024;
+// The reading buffer of the reset and of the deletion.
+uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
 
 void clear_bits(uint8_t* record, uint8_t band_bits, uint8_t mode_bits) {
   const auto band_keep = static_cast<uint8_t>(~band_bits);
@@ -37,87 +34,142 @@ void clear_bits(uint8_t* record, uint8_t band_bits, uint8_t mode_bits) {
   }
 }
 
+// What the caller did during his visit, put onto his record as it is in the
+// file now: the marks he set are set and the marks he cleared are cleared,
+// relative to his record as signed on; every other mark is the file's, so a
+// category that another node restarted meanwhile stays restarted. His board
+// selection is his.
+void apply_visit(PlayerRecord& record) {
+  for (int s = 0; s < STATE_COUNT; ++s) {
+    const uint8_t before_band = signed_on_player.band_marks[s];
+    const uint8_t before_mode = signed_on_player.mode_marks[s];
+    const uint8_t now_band = current_player.band_marks[s];
+    const uint8_t now_mode = current_player.mode_marks[s];
+    record.band_marks[s] = static_cast<uint8_t>((record.band_marks[s] | (now_band & ~before_band)) &
+                                                ~(before_band & ~now_band));
+    record.mode_marks[s] = static_cast<uint8_t>((record.mode_marks[s] | (now_mode & ~before_mode)) &
+                                                ~(before_mode & ~now_mode));
+  }
+  record.band_select = current_player.band_select;
+  record.mode_select = current_player.mode_select;
+}
+
 void console_line(const std::string& text) { host().console_write(text); }
+
+// Copies `count` whole records of `in` from record `first` to the end of
+// `out`, which has `out_records` records so far.
+bool copy_records(File& in, int64_t first, int64_t count, File& out, int64_t& out_records) {
+  if (count == 0) return true;
+  if (!host().files().copy(in, static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE, out,
+                           static_cast<uint64_t>(out_records) * PLAYER_RECORD_SIZE,
+                           static_cast<uint64_t>(count) * PLAYER_RECORD_SIZE)) {
+    return false;
+  }
+  out_records += count;
+  return true;
+}
+
+// Copies every whole record of `in` to `out` but those of the player, in
+// their order: each run of records between his goes over in one copy.
+// current_player is the reading buffer, so it ends as the last record read.
+bool copy_all_but(File& in, File& out, const char* first, const char* last) {
+  int64_t next = 0;       // the next record to read
+  int64_t run_start = 0;  // the first record not yet copied, nor left out
+  int64_t out_records = 0;
+  for (;;) {
+    const int64_t count = read_player_block(in, next, block, PLAYER_BLOCK_RECORDS);
+    if (count < 0) return false;
+    if (count == 0) break;
+    for (int64_t i = 0; i < count; ++i) {
+      std::memcpy(&current_player, block + i * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+      // The same name test as the lookup at sign-on.
+      if (!record_names_player(current_player, first, last)) continue;
+      if (!copy_records(in, run_start, next + i - run_start, out, out_records)) return false;
+      run_start = next + i + 1;
+    }
+    next += count;
+  }
+  return copy_records(in, run_start, next - run_start, out, out_records);
+}
 
 }  // namespace
 
 void save_player(int32_t index) {
-  FILE* f = open_data_file(PLAYER_FILE, "rb+");
-  if (f == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
-  const long at = static_cast<long>(index) * static_cast<long>(PLAYER_RECORD_SIZE);
-  if (std::fseek(f, at, SEEK_SET) != 0) {
-    std::fclose(f);
-    fail_with_message(COULDNT_OPEN_LOWER);
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
+  {
+    std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read_write);
+    if (f == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
+    if (index < 0) fail_with_message(COULDNT_OPEN_LOWER);  // no such place in a file
+    PlayerRecord record;
+    const int32_t at = find_caller_in(*f, index, record);
+    if (at == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_UPPER);
+    // A caller deleted during his visit is not written back.
+    if (at >= 0) {
+      apply_visit(record);
+      if (!write_player_at(*f, at, record) || !f->close()) fail_with_message(COULDNT_OPEN_UPPER);
+      current_player = record;
+      signed_on_player = record;
+      current_index = at;
+    }
   }
-  write_player(f, current_player);
-  std::fclose(f);
-
-  save_system_files();
   compute_standings();
 }
 
 int reset_category(uint8_t band_bits, uint8_t mode_bits) {
-  FILE* f = open_data_file(PLAYER_FILE, "rb+");
-  if (f == nullptr) return -1;
-  // The block below is the only buffer: each read and write goes straight
-  // to the file at the position set just before it.
-  std::setvbuf(f, nullptr, _IONBF, 0);
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
+  std::unique_ptr<File> in = open_data_file(PLAYER_FILE, OpenMode::read);
+  if (in == nullptr || !may_replace(PLAYER_FILE)) return -1;
+  std::unique_ptr<File> out = open_data_file(SCRATCH_FILE, OpenMode::create_empty);
+  if (out == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
 
-  static uint8_t block[RESET_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
-  long at = 0;
+  int64_t first = 0;
   for (;;) {
-    if (std::fseek(f, at, SEEK_SET) != 0) break;
-    // Whole records only: a trailing piece shorter than a record is left
-    // as it is.
-    const size_t records = std::fread(block, PLAYER_RECORD_SIZE, RESET_BLOCK_RECORDS, f);
-    if (records == 0) break;
-    for (size_t r = 0; r < records; ++r) {
+    const int64_t count = read_player_block(*in, first, block, PLAYER_BLOCK_RECORDS);
+    if (count < 0) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+    if (count == 0) break;
+    for (int64_t r = 0; r < count; ++r) {
       clear_bits(block + r * PLAYER_RECORD_SIZE, band_bits, mode_bits);
     }
-    if (std::fseek(f, at, SEEK_SET) != 0) break;
-    std::fwrite(block, PLAYER_RECORD_SIZE, records, f);
-    at += static_cast<long>(records * PLAYER_RECORD_SIZE);
-    if (records < RESET_BLOCK_RECORDS) break;
+    if (!out->write_at(static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE, block,
+                       static_cast<size_t>(count) * PLAYER_RECORD_SIZE)) {
+      abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+    }
+    first += count;
   }
-  std::fclose(f);
+  // A trailing piece shorter than a record is no record: it stays as it is.
+  const int64_t size = in->size();
+  const uint64_t whole = static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE;
+  if (size < 0) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  const uint64_t piece = static_cast<uint64_t>(size) - whole;
+  if (piece > 0 && !host().files().copy(*in, whole, *out, whole, piece)) {
+    abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  }
+  finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);
   return 0;
 }
 
 int delete_player(const char* first, const char* last) {
-  FILE* in = open_data_file(PLAYER_FILE, "rb");
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
+  std::unique_ptr<File> in = open_data_file(PLAYER_FILE, OpenMode::read);
   if (in == nullptr) return -1;
-  FILE* out = open_data_file(SCRATCH_FILE, "wb+");
-  if (out == nullptr) {
-    std::fclose(in);
-    return -1;
-  }
-  static char in_buffer[DELETE_STREAM_BUFFER];
-  static char out_buffer[DELETE_STREAM_BUFFER];
-  std::setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
-  std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
+  std::unique_ptr<File> out = open_data_file(SCRATCH_FILE, OpenMode::create_empty);
+  if (out == nullptr) return -1;
 
   console_line(std::string("\nDeleting user : ") + first + " " + last + "\n");
-
-  // current_player is the reading buffer: no caller is signed on here.
-  // The same name test as the lookup at sign-on.
-  while (read_player(in, current_player)) {
-    if (record_names_player(current_player, first, last)) continue;
-    write_player(out, current_player);
-  }
-  std::fclose(in);
-  std::fclose(out);
+  if (!copy_all_but(*in, *out, first, last)) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  in.reset();
   console_line("Updating files\n");
-
-  std::remove(PLAYER_FILE);
-  std::rename(SCRATCH_FILE, PLAYER_FILE);
+  // QSOTRAK.TMP becomes QSOTRAK.DAT in one step: there is never a moment
+  // without a player file.
+  finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);
 
   compute_standings();
   console_line("Adding user to lockout file\n");
 
-  FILE* lockout = dos_open(LOCKOUT_LIST_FILE, "at");
+  std::unique_ptr<File> lockout = open_data_file(LOCKOUT_LIST_FILE, OpenMode::append);
   if (lockout == nullptr) return -1;
-  dos_write_text((std::string(first) + " " + last + "\n").c_str(), lockout);
-  std::fclose(lockout);
+  const bool written = dos_append_text(*lockout, std::string(first) + " " + last + "\n");
+  if (!lockout->close() || !written) return -1;
   return 0;
 }
 

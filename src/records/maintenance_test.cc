@@ -54,21 +54,26 @@ TEST_F(MaintenanceTest, SavePlayerWritesTheRecordAtItsPlaceAndRecomputes) {
   const PlayerRecord b = make_player("Bo", "Two", "K2B");
   const PlayerRecord c = make_player("Cy", "Three", "K3C");
   write_bytes(PLAYER_FILE, images({a, b, c}));
+  signed_on_player = b;
   current_player = b;
   mark(current_player, 4, 0x10, 0);
   current_player.band_select = 0x10;
   current_player.mode_select = 0x00;
-  // A change in memory only, as a win makes: saved before the recompute.
+  // The blocks in memory were loaded earlier: another node may have written
+  // the files since, so they are never written back from memory.
   std::strcpy(standings.begin_date[4], "12/22/26");
+  std::strcpy(winner.winner_name, "Stale Copy");
 
   EXPECT_EQ(exit_code_of([] { save_player(1); }), -1);
   EXPECT_EQ(read_bytes(PLAYER_FILE), images({a, current_player, c}));
   const StandingsBlock disk = standings_on_disk();
-  EXPECT_STREQ(disk.begin_date[4], "12/22/26");
+  EXPECT_STREQ(disk.begin_date[4], "01/01/26");
   EXPECT_STREQ(disk.leader_call[4], "K2B");
   EXPECT_EQ(disk.leader_count[4], 4);
   EXPECT_EQ(disk.player_count, 3);
   EXPECT_EQ(standings_image(standings), standings_image(disk));
+  EXPECT_EQ(read_bytes(WINNER_FILE), std::string(WINNER_BLOCK_SIZE, '\0'));
+  EXPECT_EQ(image(signed_on_player), image(current_player));
 }
 
 TEST_F(MaintenanceTest, SavePlayerOfAOneRecordFileKeepsItsLength) {
@@ -88,18 +93,100 @@ TEST_F(MaintenanceTest, SavePlayerFileErrors) {
   // A place that cannot be reached.
   sim.errors.clear();
   write_bytes(PLAYER_FILE, image(john_doe()));
+  current_player = john_doe();
   EXPECT_EQ(exit_code_of([] { save_player(-1); }), 1);
   EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
   EXPECT_EQ(read_bytes(PLAYER_FILE), image(john_doe()));
 
-  // The system files fail after the record went out.
+  // The system files cannot be read after the record went out.
   sim.errors.clear();
-  current_player = john_smith();
+  mark(current_player, 30, 0x01, 0);
   std::remove(WINNER_FILE);
   mkdir(WINNER_FILE, 0755);
   EXPECT_EQ(exit_code_of([] { save_player(0); }), 1);
-  EXPECT_EQ(sim.errors, COULDNT_OPEN_UPPER);
-  EXPECT_EQ(read_bytes(PLAYER_FILE), image(john_smith()));
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+  EXPECT_EQ(read_bytes(PLAYER_FILE), image(current_player));
+}
+
+// Another node changes the files between this caller's sign-on and his
+// save: his visit lands on his record as it is then, and nothing that the
+// other node wrote is undone.
+TEST_F(MaintenanceTest, SavePlayerAfterAnotherNodeChangedTheFiles) {
+  // Signed on as the second of three, with 30 states on 20 m, 10 on 40 m
+  // and 5 on 10 m; the visit adds 5 states on 20 m, clears one of 40 m,
+  // adds one in CW and selects 20 m.
+  PlayerRecord al = make_player("Al", "One", "K1A");
+  mark(al, 12, 0x10, 0);
+  PlayerRecord me = make_player("JOHN", "SMITH", "W1JS");
+  mark(mark(mark(me, 30, 0x10, 0), 10, 0x40, 0), 5, 0x01, 0);
+  PlayerRecord cy = make_player("Cy", "Three", "K3C");
+  mark(cy, 3, 0x40, 0x80);
+  const auto with_visit = [&](PlayerRecord r) {
+    for (int s = 30; s < 35; ++s) r.band_marks[s] |= 0x10;
+    r.band_marks[9] &= static_cast<uint8_t>(~0x40);
+    r.mode_marks[40] |= 0x80;
+    r.band_select = 0x10;
+    r.mode_select = 0x00;
+    return r;
+  };
+  const PlayerRecord visit = with_visit(me);
+  const auto restarted_20m = [](PlayerRecord r) {
+    for (int s = 0; s < 50; ++s) r.band_marks[s] &= static_cast<uint8_t>(~0x10);
+    return r;
+  };
+  // The same caller on another node, meanwhile: a state on 15 m, and the
+  // 10 m state 2 cleared.
+  PlayerRecord other_visit = me;
+  other_visit.band_marks[44] |= 0x04;
+  other_visit.band_marks[2] &= static_cast<uint8_t>(~0x01);
+
+  struct Case {
+    const char* what;
+    std::vector<PlayerRecord> now;       // the player file at the save
+    std::vector<PlayerRecord> expected;  // after it
+    int32_t index_after;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", {al, me, cy}, {al, with_visit(me), cy}, 1},
+      {"a player before him deleted", {me, cy}, {with_visit(me), cy}, 0},
+      {"players after him registered", {al, me, cy, john_doe()},
+       {al, with_visit(me), cy, john_doe()}, 1},
+      {"he was deleted", {al, cy}, {al, cy}, -1},
+      {"20 m won elsewhere and restarted",
+       {restarted_20m(al), restarted_20m(me), restarted_20m(cy)},
+       {restarted_20m(al), with_visit(restarted_20m(me)), restarted_20m(cy)}, 1},
+      {"his own visit on another node saved first", {al, other_visit, cy},
+       {al, with_visit(other_visit), cy}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    create_system_files();
+    write_bytes(PLAYER_FILE, images({al, me, cy}));
+    current_index = 1;
+    signed_on_player = me;
+    current_player = visit;
+    // The other node's doing.
+    write_bytes(PLAYER_FILE, images(c.now));
+    WinnerBlock won{};
+    std::strcpy(won.winner_name, "Ann Lee");
+    std::strcpy(won.win_date, "12/20/26");
+    won.win_category = 4;
+    write_bytes(WINNER_FILE, winner_image(won));
+    StandingsBlock dated = standings_on_disk();
+    std::strcpy(dated.begin_date[4], "12/20/26");
+    write_bytes(STANDINGS_FILE, standings_image(dated));
+
+    EXPECT_EQ(exit_code_of([] { save_player(current_index); }), -1);
+    EXPECT_EQ(read_bytes(PLAYER_FILE), images(c.expected));
+    EXPECT_EQ(read_bytes(WINNER_FILE), winner_image(won));
+    const StandingsBlock after = standings_on_disk();
+    EXPECT_STREQ(after.begin_date[4], "12/20/26");
+    EXPECT_EQ(after.player_count, static_cast<int32_t>(c.expected.size()));
+    if (c.index_after >= 0) {
+      EXPECT_EQ(current_index, c.index_after);
+      EXPECT_EQ(image(current_player), image(c.expected[static_cast<size_t>(c.index_after)]));
+    }
+  }
 }
 
 TEST_F(MaintenanceTest, ResetClearsOnlyTheCategoryBitsInEveryRecord) {

@@ -3,8 +3,6 @@
 // a caller who has no record yet.
 #include "records/sign_on.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -14,8 +12,10 @@
 #include "door/terminal_output.h"
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
+#include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/shared_files.h"
 
 namespace qsotrak {
 
@@ -28,42 +28,55 @@ constexpr size_t LIST_NAME_SIZE = 41 + 1 + 41;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Opens a list for reading; a directory of that name cannot be read as a
-// list and counts as a file that cannot be opened.
-FILE* open_list(const char* name) {
-  FILE* f = dos_open(name, "rt");
-  if (f == nullptr) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  return f;
-}
-
 // Whether the list file `name` has a line naming the player. The file is
-// known to exist; one that cannot be opened ends the program.
+// known to exist; one that cannot be opened or read ends the program.
 bool list_names_player(const char* name, const char* list_name) {
-  FILE* f = open_list(name);
+  std::unique_ptr<File> f = open_data_file(name, OpenMode::read);
   if (f == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
+  DosLineReader reader(*f);
   char piece[LIST_PIECE_SIZE];
   bool found = false;
-  while (!found && dos_read_line(piece, sizeof piece, f)) {
+  while (!found && reader.read_line(piece, sizeof piece)) {
     found = list_line_matches(piece, list_name);
   }
-  std::fclose(f);
+  if (reader.failed()) fail_with_message(COULDNT_OPEN_UPPER);
   return found;
 }
 
 // Adds the caller to the lock-out list in the BBS's spelling of his names.
 // A list that cannot be appended to is passed over: he is refused anyway.
 void lock_out_caller() {
-  FILE* f = dos_open(LOCKOUT_LIST_FILE, "at");
+  std::unique_ptr<File> f = open_data_file(LOCKOUT_LIST_FILE, OpenMode::append);
   if (f == nullptr) return;
   char text[LIST_NAME_SIZE + 1];
   std::snprintf(text, sizeof text, "%s %s\n", current_player.first_name, current_player.last_name);
-  dos_write_text(text, f);
-  std::fclose(f);
+  dos_append_text(*f, text);
+}
+
+// Appends the new player's record to QSOTRAK.DAT, under the competition
+// lock, unless another node registered a player of these names meanwhile
+// (the same caller on two nodes): then that record is his. A trailing piece
+// shorter than a record, left by a write that was cut off, is no record:
+// the new one is written in its place, where the lookup finds it.
+void append_new_player(const PlayerRecord& record) {
+  CompetitionLock lock(COULDNT_OPEN_LOWER);
+  std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::create);
+  if (f == nullptr) fail_with_message(COULDNT_OPEN_LOWER);
+  PlayerRecord found;
+  const int32_t already = find_player_in(*f, record.first_name, record.last_name, found);
+  if (already == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_LOWER);
+  if (already >= 0) return;
+  const int64_t records = whole_records(*f);
+  if (records < 0) fail_with_message(COULDNT_OPEN_LOWER);
+  const uint64_t whole = static_cast<uint64_t>(records) * PLAYER_RECORD_SIZE;
+  if (static_cast<uint64_t>(f->size()) != whole && !f->truncate(whole)) {
+    fail_with_message(COULDNT_OPEN_LOWER);
+  }
+  if (!write_player_at(*f, records, record)) {
+    f->truncate(whole);  // no piece of the record is left behind
+    fail_with_message(COULDNT_OPEN_LOWER);
+  }
+  if (!f->close()) fail_with_message(COULDNT_OPEN_LOWER);
 }
 
 // Registers the caller: the rules, the names for the standings, the call
@@ -111,11 +124,7 @@ bool register_caller() {
     lock_out_caller();
     return false;
   }
-  FILE* f = open_data_file(PLAYER_FILE, "ab");
-  if (f == nullptr) fail_with_message(COULDNT_OPEN_LOWER);
-  // A short write is found by the repeated lookup, which registers again.
-  write_player(f, current_player);
-  std::fclose(f);
+  append_new_player(current_player);
   return true;
 }
 
@@ -131,29 +140,25 @@ int sign_on() {
   char list_name[LIST_NAME_SIZE];
   std::snprintf(list_name, sizeof list_name, "%s %s", drop_file.user_first, drop_file.user_last);
 
-  if (dos_exists(ALLOW_LIST_FILE) && !list_names_player(ALLOW_LIST_FILE, list_name)) return -1;
-  if (dos_exists(LOCKOUT_LIST_FILE) && list_names_player(LOCKOUT_LIST_FILE, list_name)) return -1;
+  FileSystem& fs = host().files();
+  if (fs.exists(ALLOW_LIST_FILE) && !list_names_player(ALLOW_LIST_FILE, list_name)) return -1;
+  if (fs.exists(LOCKOUT_LIST_FILE) && list_names_player(LOCKOUT_LIST_FILE, list_name)) return -1;
 
   for (;;) {
     current_index = find_player(drop_file.user_first, drop_file.user_last);
-    if (current_index >= 0) return 0;
+    if (current_index >= 0) {
+      signed_on_player = current_player;
+      return 0;
+    }
     if (!register_caller()) return -1;
   }
 }
 
 int32_t find_player(const char* first, const char* last) {
-  FILE* f = open_data_file(PLAYER_FILE, "rb");
+  std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read);
   if (f == nullptr) return -1;
-  int32_t index = 0;
-  while (read_player(f, current_player)) {
-    if (record_names_player(current_player, first, last)) {
-      std::fclose(f);
-      return index;
-    }
-    ++index;
-  }
-  std::fclose(f);
-  return -1;
+  const int32_t index = find_player_in(*f, first, last, current_player);
+  return index >= 0 ? index : -1;
 }
 
 char* normalize_name(char* text) {

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "door/door_config.h"
 #include "door/serial_port.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/shared_files.h"
 #include "records/system_files.h"
 #include "support/door_fixture.h"
 #include "support/test_players.h"
@@ -260,6 +263,95 @@ TEST_F(SignOnTest, PlayerFileThatCannotBeAppendedEndsTheProgram) {
   sim.type_keys("n0aaa\r");
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
   EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+}
+
+TEST_F(SignOnTest, RegistrationCutsATornPieceAndIsFoundAtTheNextVisit) {
+  caller("JOHN", "SMITH");
+  const PlayerRecord mary = make_player("MARY", "JONES", "KB9XYZ");
+  write_file(PLAYER_FILE, image(mary) + std::string(100, 'J'));  // a write cut off
+  sim.type_keys("n0aaa\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 1);
+  const std::string file = read_file(PLAYER_FILE);
+  ASSERT_EQ(file.size(), 2 * PLAYER_RECORD_SIZE);
+  EXPECT_EQ(image(record_at(file, 0)), image(mary));
+  EXPECT_EQ(image(record_at(file, 1)), image(current_player));
+  EXPECT_STREQ(current_player.call_sign, "N0AAA");
+  sim.console.clear();
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 1);
+  EXPECT_EQ(sim.console, "");  // not asked to register again
+}
+
+TEST_F(SignOnTest, RegistrationsOnOtherNodesDuringThePromptEachKeepOneRecord) {
+  const PlayerRecord mary = make_player("MARY", "JONES", "KB9XYZ");
+  const PlayerRecord bob = make_player("BOB", "BROWN", "K5BOB");
+  PlayerRecord john_elsewhere = make_player("JOHN", "SMITH", "W1JS");
+  john_elsewhere.mode_marks[3] = 0x80;  // he marked a state there already
+  struct Case {
+    const char* what;
+    PlayerRecord registered_meanwhile;
+    std::vector<PlayerRecord> expected;
+    int32_t index;
+  };
+  const std::vector<Case> cases = {
+      {"another caller", bob, {mary, bob, make_player("JOHN", "SMITH", "N0AAA")}, 2},
+      {"the same caller", john_elsewhere, {mary, john_elsewhere}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller("JOHN", "SMITH");
+    players({mary});
+    // While the rules screen waits for his call sign.
+    sim.at(1, [&] {
+      players({mary, c.registered_meanwhile});
+      sim.type_keys("n0aaa\r");
+    });
+    EXPECT_EQ(sign_on(), 0);
+    EXPECT_EQ(current_index, c.index);
+    const std::string file = read_file(PLAYER_FILE);
+    ASSERT_EQ(file.size(), c.expected.size() * PLAYER_RECORD_SIZE);
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      PlayerRecord expected = c.expected[i];
+      PlayerRecord got = record_at(file, i);
+      // The names for the standings come from the registration.
+      if (i == 2) {
+        std::strcpy(expected.display_first, "John");
+        std::strcpy(expected.display_last, "Smith");
+      }
+      EXPECT_EQ(image(got), image(expected)) << i;
+    }
+    EXPECT_EQ(image(signed_on_player), image(record_at(file, static_cast<size_t>(c.index))));
+  }
+}
+
+TEST_F(SignOnTest, RegistrationFileErrorsKeepThePlayerFile) {
+  const PlayerRecord mary = make_player("MARY", "JONES", "KB9XYZ");
+  const std::string torn = image(mary) + std::string(100, 'J');
+  struct Case {
+    const char* what;
+    FileOp op;
+    int error;
+    std::string after;  // the player file after the failure
+  };
+  const std::vector<Case> cases = {
+      {"the lock held elsewhere", FileOp::lock, EAGAIN, torn},
+      {"opening the player file", FileOp::open, EACCES, torn},
+      {"cutting the torn piece", FileOp::truncate, EIO, torn},
+      {"a full disk", FileOp::write, ENOSPC, image(mary)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caller("JOHN", "SMITH");
+    write_file(PLAYER_FILE, torn);
+    sim.errors.clear();
+    sim.disk.clear_faults();
+    sim.disk.fail(c.op, 0, c.error, c.op == FileOp::lock ? LOCK_FILE : PLAYER_FILE);
+    sim.type_keys("n0aaa\r");
+    EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
+    EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+    EXPECT_EQ(read_file(PLAYER_FILE), c.after);
+  }
 }
 
 TEST_F(SignOnTest, TimeRunningOutAtThePromptStoresNothing) {

@@ -3,7 +3,6 @@
 #include "records/system_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/shared_files.h"
 #include "records/standings_tally.h"
 
 namespace qsotrak {
@@ -19,37 +19,24 @@ namespace {
 
 constexpr const char* NO_LEADER = "-----";
 
-// The player file is read a block of whole records at a time, straight
-// into this buffer: about 64 KB, so that the walk costs about as much as
-// reading the file once.
-constexpr size_t TALLY_BLOCK_RECORDS = 228;
-
 // Reads one block of `size` bytes over `image`: a short file replaces only
 // the leading bytes.
 void read_block(const char* name, uint8_t* image, size_t size) {
-  FILE* f = open_data_file(name, "rb");
-  if (f == nullptr) fail_with_message(COULDNT_OPEN_LOWER);
-  const size_t got = std::fread(image, 1, size, f);
-  (void)got;  // a short block is not reported
-  std::fclose(f);
+  std::unique_ptr<File> f = open_data_file(name, OpenMode::read);
+  if (f == nullptr || f->read_at(0, image, size) < 0) fail_with_message(COULDNT_OPEN_LOWER);
+  // A short block is not reported.
 }
 
-// Writes one block; `failure` is the message when the file cannot be opened.
-void write_block(const char* name, const uint8_t* image, size_t size, const char* failure) {
-  FILE* f = open_data_file(name, "wb");
-  if (f == nullptr) fail_with_message(failure);
-  const size_t put = std::fwrite(image, 1, size, f);
-  (void)put;  // the result of a write is not checked
-  std::fclose(f);
-}
-
-void write_both(const char* failure) {
+void save_standings(const char* failure) {
   uint8_t image[STANDINGS_BLOCK_SIZE];
   encode_standings(standings, image);
-  write_block(STANDINGS_FILE, image, sizeof image, failure);
-  uint8_t win_image[WINNER_BLOCK_SIZE];
-  encode_winner(winner, win_image);
-  write_block(WINNER_FILE, win_image, sizeof win_image, failure);
+  replace_file(STANDINGS_FILE, STANDINGS_TEMP_FILE, image, sizeof image, failure);
+}
+
+void save_winner(const char* failure) {
+  uint8_t image[WINNER_BLOCK_SIZE];
+  encode_winner(winner, image);
+  replace_file(WINNER_FILE, WINNER_TEMP_FILE, image, sizeof image, failure);
 }
 
 }  // namespace
@@ -67,10 +54,13 @@ void load_system_files() {
 }
 
 void save_system_files() {
-  write_both(COULDNT_OPEN_UPPER);
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
+  save_standings(COULDNT_OPEN_UPPER);
+  save_winner(COULDNT_OPEN_UPPER);
 }
 
 void create_system_files() {
+  CompetitionLock lock(COULDNT_OPEN_LOWER);
   static constexpr std::string_view CREATING = "\n\nCreating necessary System files...\n\n";
   host().error_write(CREATING);
 
@@ -80,13 +70,22 @@ void create_system_files() {
     store_text(standings.leader_call[c], NO_LEADER);
   }
   winner = WinnerBlock{};
-  write_both(COULDNT_OPEN_LOWER);
+  save_standings(COULDNT_OPEN_LOWER);
+  save_winner(COULDNT_OPEN_LOWER);
+}
+
+void create_missing_system_files() {
+  // Tested again under the lock: another node starting at the same moment
+  // may have just created them.
+  CompetitionLock lock(COULDNT_OPEN_LOWER);
+  if (!host().files().exists_read_write(STANDINGS_FILE)) create_system_files();
 }
 
 void compute_standings() {
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
   load_system_files();
 
-  FILE* f = open_data_file(PLAYER_FILE, "rb");
+  std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read);
   // No player file at all means nobody has registered yet: the standings
   // are those of an empty competition. A player file that is there but
   // cannot be read is an error.
@@ -95,19 +94,21 @@ void compute_standings() {
   static StandingsTally tally;
   tally_begin(tally, standings);
   if (f != nullptr) {
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    static uint8_t block[TALLY_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
-    size_t records;
-    // Whole records only: a trailing piece shorter than a record is none.
-    while ((records = std::fread(block, PLAYER_RECORD_SIZE, TALLY_BLOCK_RECORDS, f)) > 0) {
-      tally_records(tally, standings, block, records);
-      if (records < TALLY_BLOCK_RECORDS) break;
+    static uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
+    int64_t first = 0;
+    for (;;) {
+      // Whole records only: a trailing piece shorter than a record is none.
+      const int64_t records = read_player_block(*f, first, block, PLAYER_BLOCK_RECORDS);
+      if (records < 0) fail_with_message(COULDNT_OPEN_UPPER);
+      if (records == 0) break;
+      tally_records(tally, standings, block, static_cast<size_t>(records));
+      first += records;
     }
-    std::fclose(f);
   }
   tally_end(tally, standings);
 
-  save_system_files();
+  // A recompute changes nothing in WINNERS.DAT, so it is left as it is.
+  save_standings(COULDNT_OPEN_UPPER);
 }
 
 }  // namespace qsotrak

@@ -7,11 +7,16 @@ namespace qsotrak {
 
 // Reads SYSTEM.DAT into standings and WINNERS.DAT into winner.
 void load_system_files();
-// Writes standings to SYSTEM.DAT and winner to WINNERS.DAT.
+// Writes standings to SYSTEM.DAT and winner to WINNERS.DAT. Only for
+// blocks just loaded under the same competition lock: a copy loaded earlier
+// would undo what another node wrote since.
 void save_system_files();
 // Gives both blocks their starting contents and writes both files.
 void create_system_files();
-// Reloads both files, recomputes the standings from QSOTRAK.DAT and saves.
+// create_system_files, when SYSTEM.DAT is missing or cannot be written.
+void create_missing_system_files();
+// Reloads both files, recomputes the standings from QSOTRAK.DAT and saves
+// them to SYSTEM.DAT.
 void compute_standings();
 
 }  // namespace qsotrak

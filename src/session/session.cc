@@ -15,7 +15,6 @@
 #include "door/keyboard_input.h"
 #include "door/serial_port.h"
 #include "door/terminal_output.h"
-#include "platform/dos_file.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
@@ -85,7 +84,7 @@ void program_main(int argc, const char* const* argv) {
 
 void run_session(const std::string& drop_file_path) {
   if (read_door_setup(drop_file_path) != 0) configuration_error();
-  if (!dos_exists_rw(STANDINGS_FILE)) create_system_files();
+  create_missing_system_files();
   door_open();
 
   clear_screen();

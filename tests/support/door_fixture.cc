@@ -28,6 +28,7 @@ void reset_door_globals() {
   current_color = Color{};
   current_player = PlayerRecord{};
   current_index = 0;
+  signed_on_player = PlayerRecord{};
   standings = StandingsBlock{};
   winner = WinnerBlock{};
   board_state = BoardState{};

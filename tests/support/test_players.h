@@ -1,9 +1,12 @@
 // Helpers of the records tests: players built in memory, player files and
-// standings files written and read back as bytes.
+// standings files written and read back as bytes, the whole directory kept
+// and put back.
 #pragma once
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +77,23 @@ inline std::string winner_image(const WinnerBlock& b) {
   uint8_t out[WINNER_BLOCK_SIZE];
   encode_winner(b, out);
   return std::string(reinterpret_cast<char*>(out), sizeof out);
+}
+
+// Every file of the current directory by name, as bytes, but the lock file,
+// whose contents are the competition lock's own.
+inline std::map<std::string, std::string> files_now() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "QSOTRAK.LCK" && entry.is_regular_file()) files[name] = read_bytes(name.c_str());
+  }
+  return files;
+}
+
+// Makes the current directory hold exactly `files` (the lock file aside).
+inline void restore_files(const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : files_now()) std::filesystem::remove(name);
+  for (const auto& [name, bytes] : files) write_bytes(name.c_str(), bytes);
 }
 
 }  // namespace qsotrak::testing_players

@@ -1,0 +1,87 @@
+// Files as the door reaches them: a FileSystem opens files by name in the
+// current directory, renames and removes them; a File reads and writes at
+// given offsets, flushes to disk and takes a record lock. The door reaches
+// the one FileSystem of the installed host through host().files(); the
+// POSIX one is made by make_posix_file_system(), the simulated one that tests
+// use wraps it (sim_files.h).
+//
+// Every operation that can fail says so in its result and leaves errno set
+// to the reason; none of them ends the program. A File from one FileSystem
+// is only ever handed back to that same FileSystem.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qsotrak {
+
+enum class OpenMode {
+  read,           // an existing file, for reading
+  read_write,     // an existing file, read and written in place
+  create,         // read and written in place; created empty when missing
+  create_empty,   // read and written; created, or emptied when it exists
+  append,         // written at its end only; created empty when missing
+};
+
+class File {
+ public:
+  virtual ~File() = default;  // closes the file when close() was not called
+
+  // Reads up to `size` bytes at `offset`: the number read, fewer only at the
+  // end of the file (0 there), or -1 on an error.
+  virtual int64_t read_at(uint64_t offset, void* data, size_t size) = 0;
+  // Writes all `size` bytes at `offset`; false when they did not all go (a
+  // full disk gives ENOSPC).
+  virtual bool write_at(uint64_t offset, const void* data, size_t size) = 0;
+  // Writes all `size` bytes at the end of a file opened with OpenMode::append.
+  virtual bool append(const void* data, size_t size) = 0;
+  // The file's length in bytes, or -1 on an error.
+  virtual int64_t size() = 0;
+  // Cuts or extends the file to `size` bytes.
+  virtual bool truncate(uint64_t size) = 0;
+  // Flushes what was written to the disk (fsync).
+  virtual bool sync() = 0;
+
+  // An exclusive advisory record lock on the whole file, shared with every
+  // other process that locks the same file, on this machine or over NFS.
+  // Tries for up to `timeout_ms`, sleeping between tries; false when it was
+  // not had by then (errno EAGAIN) or on an error. The lock belongs to the
+  // process and ends with unlock(), with close() and with the process.
+  virtual bool lock(int timeout_ms) = 0;
+  virtual void unlock() = 0;
+
+  // Closes the file; false when the system reports an error (a write that
+  // could not be completed). The file is closed either way.
+  virtual bool close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens `name` (relative to the current directory, or a path). Null when
+  // it cannot be opened; a directory cannot be opened as a file (EISDIR).
+  // A file without any write permission bit is never opened for writing,
+  // even by root, so a sysop's write-protected file stays as it is.
+  virtual std::unique_ptr<File> open(const std::string& name, OpenMode mode) = 0;
+  // Renames `from` to `to` in one step, replacing a `to` that exists, and
+  // flushes the directory so that the new name survives a crash.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  // Whether `name` exists.
+  virtual bool exists(const std::string& name) = 0;
+  // Whether `name` exists and may be opened for reading and writing.
+  virtual bool exists_read_write(const std::string& name) = 0;
+  // Copies `size` bytes at `from_offset` of `from` to `to` at `to_offset`,
+  // inside the kernel where the file system allows it, by reading and
+  // writing otherwise. False when they did not all go (a short source too).
+  virtual bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
+                    uint64_t size) = 0;
+};
+
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+}  // namespace qsotrak

@@ -1,0 +1,269 @@
+// The door's files on Linux: plain file descriptors with pread and pwrite at
+// explicit offsets, fsync, rename followed by an fsync of the directory,
+// fcntl record locks, and copy_file_range for copying between files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace qsotrak {
+
+namespace {
+
+// The first pause between two tries of a lock held elsewhere, and the
+// longest: the pause doubles from one to the other.
+constexpr int LOCK_FIRST_PAUSE_MS = 1;
+constexpr int LOCK_LONGEST_PAUSE_MS = 50;
+
+// Copies that the kernel cannot do go through a buffer of this size.
+constexpr size_t COPY_BUFFER = 64 * 1024;
+
+// Root on Linux may read and write any file, but a file without write
+// permission bits is the door's read-only file (as the read-only attribute
+// is on DOS), whoever runs it. This keeps a sysop's write-protected data
+// file safe from a door run as root, and makes it behave as for any user.
+bool root_denies(const char* name, bool want_read, bool want_write) {
+  if (geteuid() != 0) return false;
+  struct stat st;
+  if (stat(name, &st) != 0) return false;  // missing: nothing to protect
+  if (want_write && (st.st_mode & 0222) == 0) return true;
+  if (want_read && (st.st_mode & 0444) == 0) return true;
+  return false;
+}
+
+int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void sleep_ns(int64_t ns) {
+  timespec pause{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  // A signal may cut the pause short; the caller looks at the clock anyway.
+  nanosleep(&pause, nullptr);
+}
+
+std::string directory_of(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// pread and pwrite until all is done: the count read, short only at the end
+// of the file, or -1; whether everything was written.
+int64_t read_fully(int fd, uint64_t offset, void* data, size_t size) {
+  auto* out = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool write_fully(int fd, uint64_t offset, const void* data, size_t size) {
+  const auto* in = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+
+  int64_t read_at(uint64_t offset, void* data, size_t size) override {
+    return read_fully(fd_, offset, data, size);
+  }
+
+  bool write_at(uint64_t offset, const void* data, size_t size) override {
+    return write_fully(fd_, offset, data, size);
+  }
+
+  bool append(const void* data, size_t size) override {
+    const auto* in = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd_, in + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  int64_t size() override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  bool truncate(uint64_t size) override { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+  bool sync() override { return fsync(fd_) == 0; }
+
+  bool lock(int timeout_ms) override {
+    const int64_t deadline = monotonic_ns() + int64_t{std::max(timeout_ms, 0)} * 1'000'000;
+    int64_t pause = int64_t{LOCK_FIRST_PAUSE_MS} * 1'000'000;
+    for (;;) {
+      struct flock whole{};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      whole.l_start = 0;
+      whole.l_len = 0;  // to the end of the file, however long it grows
+      if (fcntl(fd_, F_SETLK, &whole) == 0) return true;
+      if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+      const int64_t left = deadline - monotonic_ns();
+      if (left <= 0) {
+        errno = EAGAIN;
+        return false;
+      }
+      sleep_ns(std::min(pause, left));
+      pause = std::min(pause * 2, int64_t{LOCK_LONGEST_PAUSE_MS} * 1'000'000);
+    }
+  }
+
+  void unlock() override {
+    struct flock whole{};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    fcntl(fd_, F_SETLK, &whole);
+  }
+
+  bool close() override {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    // Linux closes the descriptor even when close reports EINTR.
+    return result == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies through a buffer; for files the kernel cannot copy between.
+bool copy_by_reading(int from, uint64_t from_offset, int to, uint64_t to_offset, uint64_t size) {
+  static std::vector<char> buffer(COPY_BUFFER);
+  while (size > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, buffer.size()));
+    const int64_t got = read_fully(from, from_offset, buffer.data(), piece);
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // the source ended early
+      return false;
+    }
+    if (!write_fully(to, to_offset, buffer.data(), static_cast<size_t>(got))) return false;
+    from_offset += static_cast<uint64_t>(got);
+    to_offset += static_cast<uint64_t>(got);
+    size -= static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
+    int flags = O_CLOEXEC;
+    bool reads = true, writes = true;
+    switch (mode) {
+      case OpenMode::read: flags |= O_RDONLY; writes = false; break;
+      case OpenMode::read_write: flags |= O_RDWR; break;
+      case OpenMode::create: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::create_empty: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; reads = false; break;
+    }
+    if (root_denies(name.c_str(), reads, writes)) {
+      errno = EACCES;
+      return nullptr;
+    }
+    const int fd = ::open(name.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  bool rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    const int dir = ::open(directory_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool synced = fsync(dir) == 0;
+    const int saved = errno;
+    ::close(dir);
+    errno = saved;
+    return synced;
+  }
+
+  bool remove(const std::string& name) override { return unlink(name.c_str()) == 0; }
+
+  bool exists(const std::string& name) override { return access(name.c_str(), F_OK) == 0; }
+
+  bool exists_read_write(const std::string& name) override {
+    return access(name.c_str(), R_OK | W_OK) == 0 && !root_denies(name.c_str(), true, true);
+  }
+
+  bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
+            uint64_t size) override {
+    const int in = static_cast<PosixFile&>(from).fd();
+    const int out = static_cast<PosixFile&>(to).fd();
+    while (size > 0) {
+      loff_t in_at = static_cast<loff_t>(from_offset);
+      loff_t out_at = static_cast<loff_t>(to_offset);
+      const ssize_t n = copy_file_range(in, &in_at, out, &out_at, static_cast<size_t>(size), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                    errno == EOPNOTSUPP || errno == ETXTBSY)) {
+        return copy_by_reading(in, from_offset, out, to_offset, size);
+      }
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = EIO;  // the source ended early
+        return false;
+      }
+      from_offset += static_cast<uint64_t>(n);
+      to_offset += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+}  // namespace qsotrak

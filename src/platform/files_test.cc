@@ -1,0 +1,234 @@
+// The POSIX files on real resources: a scratch directory, a forked child
+// holding the lock, a second file system for copies the kernel cannot do.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "support/door_fixture.h"
+
+namespace qsotrak {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t ms_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// CPU time this process has used, user and system, in milliseconds.
+int64_t cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+class PosixFilesTest : public DoorTest {
+ protected:
+  std::string read(File& f, uint64_t offset, size_t size) {
+    std::string out(size, '\0');
+    const int64_t got = f.read_at(offset, out.data(), size);
+    out.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    return out;
+  }
+
+  std::unique_ptr<FileSystem> fs = make_posix_file_system();
+};
+
+// A child process that takes the lock on `name`, says so through a pipe,
+// and holds it until the parent writes to the other pipe or for `hold_ms`.
+struct LockHolder {
+  pid_t pid = -1;
+  int told[2] = {-1, -1};
+  int release[2] = {-1, -1};
+
+  LockHolder(const std::string& name, int hold_ms) {
+    if (pipe(told) != 0 || pipe(release) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      alarm(10);  // a child that hangs fails the test instead of stopping the run
+      auto fs = make_posix_file_system();
+      auto f = fs->open(name, OpenMode::create);
+      const char got = (f != nullptr && f->lock(0)) ? 'L' : 'F';
+      if (write(told[1], &got, 1) != 1) _exit(2);
+      pollfd p{release[0], POLLIN, 0};
+      poll(&p, 1, hold_ms);
+      _exit(0);
+    }
+    close(told[1]);
+    close(release[0]);
+  }
+  // What the child reported: 'L' once it holds the lock.
+  char report() {
+    char c = 0;
+    return read(told[0], &c, 1) == 1 ? c : 0;
+  }
+  void let_go() {
+    if (write(release[1], "x", 1) != 1) return;
+  }
+  int finish() {
+    int status = -1;
+    if (pid > 0) waitpid(pid, &status, 0);
+    close(told[0]);
+    close(release[1]);
+    return status;
+  }
+};
+
+TEST_F(PosixFilesTest, LockIsExclusiveBetweenProcessesAndTimesOutWithoutSpinning) {
+  LockHolder holder("QSOTRAK.LCK", 5000);
+  ASSERT_EQ(holder.report(), 'L');
+
+  auto mine = fs->open("QSOTRAK.LCK", OpenMode::create);
+  ASSERT_NE(mine, nullptr);
+  const auto start = Clock::now();
+  const int64_t cpu_before = cpu_ms();
+  EXPECT_FALSE(mine->lock(400));
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_GE(ms_since(start), 400);
+  EXPECT_LT(cpu_ms() - cpu_before, 100) << "the wait sleeps between tries";
+
+  // Had as soon as the other process lets it go, within the time allowed.
+  holder.let_go();
+  EXPECT_TRUE(mine->lock(5000));
+  EXPECT_EQ(holder.finish(), 0);
+
+  // Now this process holds it, and another one cannot have it.
+  LockHolder refused("QSOTRAK.LCK", 0);
+  EXPECT_EQ(refused.report(), 'F');
+  refused.finish();
+  mine->unlock();
+  LockHolder after_unlock("QSOTRAK.LCK", 0);
+  EXPECT_EQ(after_unlock.report(), 'L');
+  after_unlock.finish();
+}
+
+TEST_F(PosixFilesTest, LockEndsWithTheProcessThatHeldIt) {
+  LockHolder holder("QSOTRAK.LCK", 5000);
+  ASSERT_EQ(holder.report(), 'L');
+  kill(holder.pid, SIGKILL);
+  holder.finish();
+  auto mine = fs->open("QSOTRAK.LCK", OpenMode::create);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(mine->lock(0));
+}
+
+TEST_F(PosixFilesTest, RenameReplacesTheOldFileInOneStep) {
+  write_file("SYSTEM.DAT", "old contents");
+  write_file("SYSTEM.TMP", "new");
+  auto reader = fs->open("SYSTEM.DAT", OpenMode::read);
+  ASSERT_NE(reader, nullptr);
+
+  EXPECT_TRUE(fs->rename("SYSTEM.TMP", "SYSTEM.DAT"));
+  EXPECT_EQ(read_file("SYSTEM.DAT"), "new");
+  EXPECT_FALSE(file_exists("SYSTEM.TMP"));
+  // A reader that had the old file open goes on reading the whole old one.
+  EXPECT_EQ(read(*reader, 0, 100), "old contents");
+
+  // A rename that fails leaves both names as they were.
+  EXPECT_FALSE(fs->rename("NONE.TMP", "SYSTEM.DAT"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(read_file("SYSTEM.DAT"), "new");
+  std::filesystem::create_directory("WINNERS.DAT");
+  write_file("WINNERS.TMP", "x");
+  EXPECT_FALSE(fs->rename("WINNERS.TMP", "WINNERS.DAT"));
+  EXPECT_TRUE(file_exists("WINNERS.TMP"));
+}
+
+TEST_F(PosixFilesTest, OpenModes) {
+  write_file("A.DAT", "abcdef");
+  auto keep = fs->open("A.DAT", OpenMode::create);
+  ASSERT_NE(keep, nullptr);
+  EXPECT_EQ(keep->size(), 6);
+  EXPECT_TRUE(keep->write_at(2, "XY", 2));
+  EXPECT_TRUE(keep->close());
+  EXPECT_EQ(read_file("A.DAT"), "abXYef");
+
+  auto empty = fs->open("A.DAT", OpenMode::create_empty);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->size(), 0);
+  EXPECT_TRUE(empty->write_at(0, "12345", 5));
+  EXPECT_TRUE(empty->truncate(3));
+  EXPECT_TRUE(empty->sync());
+  EXPECT_EQ(read(*empty, 0, 10), "123");
+  EXPECT_EQ(read(*empty, 3, 10), "");
+
+  auto log = fs->open("LOG.TXT", OpenMode::append);
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(log->append("one", 3));
+  auto again = fs->open("LOG.TXT", OpenMode::append);
+  EXPECT_TRUE(again->append("two", 3));
+  EXPECT_TRUE(log->append("!", 1));
+  EXPECT_EQ(read_file("LOG.TXT"), "onetwo!");
+
+  EXPECT_EQ(fs->open("MISSING.DAT", OpenMode::read), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(fs->open("MISSING.DAT", OpenMode::read_write), nullptr);
+  EXPECT_FALSE(file_exists("MISSING.DAT"));
+  std::filesystem::create_directory("DIR.DAT");
+  EXPECT_EQ(fs->open("DIR.DAT", OpenMode::read), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs->exists("DIR.DAT"));
+  EXPECT_FALSE(fs->exists("MISSING.DAT"));
+}
+
+TEST_F(PosixFilesTest, WriteProtectedFileIsNeverOpenedForWriting) {
+  write_file("SYSTEM.DAT", "x");
+  EXPECT_TRUE(fs->exists_read_write("SYSTEM.DAT"));
+  EXPECT_FALSE(fs->exists_read_write("NOPE.DAT"));
+  ASSERT_EQ(chmod("SYSTEM.DAT", 0444), 0);
+  EXPECT_FALSE(fs->exists_read_write("SYSTEM.DAT"));
+  for (OpenMode mode : {OpenMode::read_write, OpenMode::create, OpenMode::create_empty,
+                        OpenMode::append}) {
+    EXPECT_EQ(fs->open("SYSTEM.DAT", mode), nullptr);
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_NE(fs->open("SYSTEM.DAT", OpenMode::read), nullptr);
+  EXPECT_EQ(read_file("SYSTEM.DAT"), "x");
+}
+
+TEST_F(PosixFilesTest, CopiesByteRangesBetweenFiles) {
+  std::string source;
+  for (int i = 0; i < 300'000; ++i) source.push_back(static_cast<char>('a' + i % 26));
+  write_file("FROM.DAT", source);
+
+  // On this file system, and from another one where there is one (the
+  // kernel refuses those copies, so they go through a buffer).
+  std::vector<std::string> sources{"FROM.DAT"};
+  struct stat here{}, shm{};
+  if (stat(".", &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
+    const std::string other =
+        std::string("/dev/shm/qsotrak-copy-").append(std::to_string(getpid()));
+    std::filesystem::copy_file("FROM.DAT", other);
+    sources.push_back(other);
+  }
+  for (const std::string& name : sources) {
+    SCOPED_TRACE(name);
+    auto from = fs->open(name, OpenMode::read);
+    auto to = fs->open("TO.DAT", OpenMode::create_empty);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    EXPECT_TRUE(fs->copy(*from, 0, *to, 0, 1000));
+    EXPECT_TRUE(fs->copy(*from, 1287, *to, 1000, source.size() - 1287));
+    EXPECT_TRUE(to->close());
+    EXPECT_EQ(read_file("TO.DAT"), source.substr(0, 1000) + source.substr(1287));
+    // A source shorter than the range asked for is a failed copy.
+    auto short_to = fs->open("TO.DAT", OpenMode::create_empty);
+    EXPECT_FALSE(fs->copy(*from, source.size() - 10, *short_to, 0, 20));
+    if (name != "FROM.DAT") std::filesystem::remove(name);
+  }
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -1,0 +1,69 @@
+// The competition lock and the replacement of whole files.
+#include "records/shared_files.h"
+
+#include "platform/host.h"
+#include "platform/program_exit.h"
+#include "records/win_files.h"
+
+namespace qsotrak {
+
+namespace {
+
+// How many CompetitionLocks are alive, and the lock file while one is.
+int lock_depth = 0;
+std::unique_ptr<File> held_lock_file;
+
+}  // namespace
+
+CompetitionLock::Hold::Hold(const char* failure) : outermost(lock_depth == 0) {
+  if (outermost) {
+    std::unique_ptr<File> f = host().files().open(LOCK_FILE, OpenMode::create);
+    if (f == nullptr || !f->lock(LOCK_WAIT_MS)) fail_with_message(failure);
+    held_lock_file = std::move(f);
+  }
+  ++lock_depth;
+}
+
+CompetitionLock::Hold::~Hold() {
+  if (--lock_depth > 0) return;
+  held_lock_file->unlock();
+  held_lock_file->close();
+  held_lock_file.reset();
+}
+
+CompetitionLock::CompetitionLock(const char* failure) : hold_(failure) {
+  if (hold_.outermost) finish_unfinished_win(failure);
+}
+
+File& lock_file() { return *held_lock_file; }
+
+bool may_replace(const char* name) {
+  FileSystem& fs = host().files();
+  return !fs.exists(name) || fs.exists_read_write(name);
+}
+
+void replace_file(const char* name, const char* temp, const void* data, size_t size,
+                  const char* failure) {
+  if (!may_replace(name)) fail_with_message(failure);
+  std::unique_ptr<File> f = host().files().open(temp, OpenMode::create_empty);
+  if (f == nullptr) fail_with_message(failure);
+  if (!f->write_at(0, data, size)) abandon_replacement(temp, failure);
+  finish_replacement(std::move(f), temp, name, failure);
+}
+
+void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name,
+                        const char* failure) {
+  const bool flushed = temp_file->sync();
+  const bool closed = temp_file->close();
+  if (!flushed || !closed) abandon_replacement(temp, failure);
+  if (!host().files().rename(temp, name)) abandon_replacement(temp, failure);
+}
+
+void abandon_replacement(const char* temp, const char* failure) {
+  // Left behind, it would only take room: the next replacement writes it
+  // anew anyway.
+  host().files().remove(temp);
+  fail_with_message(failure);
+}
+
+}  // namespace qsotrak

@@ -1,0 +1,70 @@
+// The competition's files are shared by every door that runs on them, one
+// per BBS node, and by the sysop's delete command. Two rules keep them
+// sound:
+// - One writer at a time. Each operation that reads the files and then
+//   writes them holds the competition lock for as long as it runs, and only
+//   then: never while it waits for a key.
+// - Whole files or none. SYSTEM.DAT and WINNERS.DAT, and the player file
+//   when every record changes, are written whole under a temporary name,
+//   flushed to disk and renamed over the old file in one step, so that a
+//   reader, or the next run after a kill, finds either the old file or the
+//   new one. A temporary file left by a killed run is simply written anew.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/files.h"
+
+namespace qsotrak {
+
+// The lock file beside the data files. It is never renamed or removed; it
+// holds nothing but, while a win is being recorded, its note (win_files.h).
+constexpr const char* LOCK_FILE = "QSOTRAK.LCK";
+constexpr int LOCK_WAIT_MS = 10'000;
+
+// Holds the competition lock from its making to its end: an advisory
+// record lock on QSOTRAK.LCK, which every door on these files takes. An
+// operation inside another one (the recompute of a save) shares the lock
+// that the outer one holds. The outermost one first finishes a win that a
+// killed run left unfinished. A lock file that cannot be opened, or a lock
+// not had within LOCK_WAIT_MS, ends the program with `failure`.
+class CompetitionLock {
+ public:
+  explicit CompetitionLock(const char* failure);
+  CompetitionLock(const CompetitionLock&) = delete;
+  CompetitionLock& operator=(const CompetitionLock&) = delete;
+
+ private:
+  // Taken first and let go last, also when the finishing ends the program.
+  struct Hold {
+    explicit Hold(const char* failure);
+    ~Hold();
+    bool outermost;
+  } hold_;
+};
+
+// The lock file, while a CompetitionLock is held.
+File& lock_file();
+
+// Whether `name` may be replaced: it is missing, or the door may read and
+// write it (a sysop's write-protected file stays as it is).
+bool may_replace(const char* name);
+
+// Writes `size` bytes as the whole of `name`: into `temp` first, flushed
+// to disk, then renamed over `name`. A failure of any step, or a `name`
+// that may not be replaced, ends the program with `failure`, the old file
+// in place.
+void replace_file(const char* name, const char* temp, const void* data, size_t size,
+                  const char* failure);
+
+// The same for a file written piece by piece: `temp_file`, opened empty as
+// `temp` and written, is flushed, closed and renamed over `name`. A failure
+// ends the program with `failure`, the old file in place.
+void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name,
+                        const char* failure);
+// A replacement that failed while it was written: the temporary file is
+// removed and the program ends with `failure`, the old file in place.
+[[noreturn]] void abandon_replacement(const char* temp, const char* failure);
+
+}  // namespace qsotrak

@@ -1,0 +1,127 @@
+// Recording a win through a note in the lock file, and finishing one that a
+// killed run left there.
+#include "records/win_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/program_exit.h"
+#include "records/data_files.h"
+#include "records/maintenance.h"
+#include "records/shared_files.h"
+#include "records/system_files.h"
+
+namespace qsotrak {
+
+namespace {
+
+// The note: a mark, the new WINNERS.DAT image, and a check sum over both,
+// so that a note cut short by a kill is no note.
+constexpr char NOTE_MARK[8] = {'Q', 'S', 'O', 'W', 'I', 'N', '0', '1'};
+constexpr size_t NOTE_SIZE = sizeof NOTE_MARK + WINNER_BLOCK_SIZE + 4;
+
+uint32_t check_sum(const uint8_t* data, size_t size) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
+
+void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
+  uint8_t note[NOTE_SIZE];
+  std::memcpy(note, NOTE_MARK, sizeof NOTE_MARK);
+  std::memcpy(note + sizeof NOTE_MARK, image, WINNER_BLOCK_SIZE);
+  const uint32_t sum = check_sum(note, NOTE_SIZE - 4);
+  for (int i = 0; i < 4; ++i) note[NOTE_SIZE - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  File& f = lock_file();
+  if (!f.write_at(0, note, NOTE_SIZE) || !f.truncate(NOTE_SIZE) || !f.sync()) {
+    // Nothing else has changed yet: no win, rather than one that a later
+    // run would finish although this one reported a failure.
+    f.truncate(0);
+    fail_with_message(failure);
+  }
+}
+
+// The WINNERS.DAT image of the note in the lock file; false when there is
+// no whole note.
+bool read_note(uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
+  File& f = lock_file();
+  const int64_t size = f.size();
+  if (size < 0) fail_with_message(failure);
+  if (size < static_cast<int64_t>(NOTE_SIZE)) return false;
+  uint8_t note[NOTE_SIZE];
+  if (f.read_at(0, note, NOTE_SIZE) != static_cast<int64_t>(NOTE_SIZE)) fail_with_message(failure);
+  uint32_t sum = 0;
+  for (int i = 0; i < 4; ++i) sum |= static_cast<uint32_t>(note[NOTE_SIZE - 4 + i]) << (8 * i);
+  if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) return false;
+  if (check_sum(note, NOTE_SIZE - 4) != sum) return false;
+  std::memcpy(image, note + sizeof NOTE_MARK, WINNER_BLOCK_SIZE);
+  return true;
+}
+
+// Steps 1 to 4 of recording the win that `image` holds.
+void carry_out(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
+  WinnerBlock won{};
+  decode_winner(image, won);
+  const int category = won.win_category;
+  replace_file(WINNER_FILE, WINNER_TEMP_FILE, image, WINNER_BLOCK_SIZE, failure);
+  // No SYSTEM.DAT: the door creates it anew, with every date configured.
+  if (host().files().exists(STANDINGS_FILE)) {
+    load_system_files();
+    store_text(standings.begin_date[category], won.win_date);
+    uint8_t standings_image[STANDINGS_BLOCK_SIZE];
+    encode_standings(standings, standings_image);
+    replace_file(STANDINGS_FILE, STANDINGS_TEMP_FILE, standings_image, STANDINGS_BLOCK_SIZE,
+                 failure);
+  }
+  const CategoryBits bits = category_bits(category);
+  reset_category(bits.band, bits.mode);
+  File& f = lock_file();
+  if (!f.truncate(0) || !f.sync()) fail_with_message(failure);
+}
+
+}  // namespace
+
+bool record_category_win(int category, const char* date) {
+  const CategoryBits bits = category_bits(category);
+  if (bits.band == 0 && bits.mode == 0) return false;
+  CompetitionLock lock(COULDNT_OPEN_UPPER);
+
+  PlayerRecord fresh;
+  {
+    std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read);
+    if (f == nullptr) return false;
+    const int32_t at = find_caller_in(*f, current_index, fresh);
+    if (at == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_UPPER);
+    if (at < 0 || states_in_category(fresh, category) < STATE_COUNT) return false;
+  }
+
+  load_system_files();
+  store_text(winner.win_date, date);
+  // The record's texts are bounded by their fields, terminated or not.
+  char name[sizeof fresh.display_first + sizeof fresh.display_last + 1];
+  std::snprintf(name, sizeof name, "%.40s %.40s", fresh.display_first, fresh.display_last);
+  store_text(winner.winner_name, name);
+  char call[sizeof fresh.call_sign];
+  std::snprintf(call, sizeof call, "%.20s", fresh.call_sign);
+  store_text(winner.winner_call, call);
+  winner.win_category = static_cast<int16_t>(category);
+
+  uint8_t image[WINNER_BLOCK_SIZE];
+  encode_winner(winner, image);
+  write_note(image, COULDNT_OPEN_UPPER);
+  carry_out(image, COULDNT_OPEN_UPPER);
+  return true;
+}
+
+void finish_unfinished_win(const char* failure) {
+  uint8_t image[WINNER_BLOCK_SIZE];
+  if (!read_note(image, failure)) return;
+  WinnerBlock won{};
+  decode_winner(image, won);
+  const CategoryBits bits = category_bits(won.win_category);
+  if (bits.band == 0 && bits.mode == 0) return;
+  carry_out(image, failure);
+}
+
+}  // namespace qsotrak
