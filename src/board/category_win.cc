@@ -4,8 +4,11 @@
 #include "board/category_win.h"
 
 #include <cstdio>
+#include <string>
 
 #include "board/board_display.h"
+#include "door/door_config.h"
+#include "door/door_log.h"
 #include "door/keyboard_input.h"
 #include "door/terminal_output.h"
 #include "platform/host.h"
@@ -32,11 +35,18 @@ void confirm_fiftieth(StateIndex state) {
   board_state.done = true;
 }
 
-void record_win() {
+bool record_win() {
   Date today = host().today();
   char date[40];
   snprintf(date, sizeof date, "%02d/%02d/%02d", today.month, today.day, today.year % 100);
-  record_category_win(winning_category, date);
+  if (!record_category_win(winning_category, date)) {
+    log_event("win not recorded: " + std::string(category_name(winning_category, door_config)) +
+              " no longer complete in the player file");
+    return false;
+  }
+  log_event("win: " + std::string(field_text(winner.winner_name)) + ", " +
+            std::string(field_text(winner.winner_call)) + ", " + category_name(winning_category, door_config));
+  return true;
 }
 
 }  // namespace qsotrak

@@ -17,6 +17,7 @@ void confirm_fiftieth(StateIndex state);
 // now: the winner and the category's new beginning date written, the
 // category restarted in every record. No win is recorded when the caller's
 // record, as another node may have left it, no longer holds all 50 states.
-void record_win();
+// Whether the win was recorded.
+bool record_win();
 
 }  // namespace qsotrak

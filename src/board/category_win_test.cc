@@ -125,6 +125,8 @@ TEST_F(CategoryWinTest, WinningTwentyMetersRecordsTheWinnerAndRestartsTheBand) {
   EXPECT_STREQ(won.winner_call, "W1XYZ");
   EXPECT_STREQ(won.win_date, "03/07/27");
   EXPECT_EQ(won.win_category, 4);
+  ASSERT_FALSE(sim.log.empty());
+  EXPECT_TRUE(sim.log.back().ends_with("] win: John Smith, W1XYZ, 20 Meter")) << sim.log.back();
 }
 
 TEST_F(CategoryWinTest, RestartOnAnotherNodeDuringTheVisitWinsNothingHere) {

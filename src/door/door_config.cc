@@ -23,6 +23,7 @@ namespace qsotrak {
 DoorConfig door_config{};
 DropFileInfo drop_file{};
 int32_t session_time_cap = 0;
+std::string drop_file_used;
 
 namespace {
 
@@ -135,7 +136,8 @@ void take_last_name(const char* line, char (&field)[41]) {
 
 int16_t read_drop_file(const char* dos_path) {
   Line<DROP_LINE_ROOM> lines[DROP_LINES];
-  if (!read_lines(resolve_dos_path(dos_path), lines, DROP_LINES)) return -1;
+  drop_file_used = resolve_dos_path(dos_path);
+  if (!read_lines(drop_file_used, lines, DROP_LINES)) return -1;
 
   DropFileInfo info{};
   store_text(info.bbs_name, lines[0].text);

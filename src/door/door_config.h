@@ -35,6 +35,8 @@ extern DoorConfig door_config;
 extern DropFileInfo drop_file;
 // Minutes; always 15 once read_door_setup has run.
 extern int32_t session_time_cap;
+// The drop file that read_drop_file last read or tried, as a Linux path.
+extern std::string drop_file_used;
 
 // Reads QSOTRAK.CFG from the current directory into door_config, sets
 // session_time_cap, then reads the drop file it names. Returns 0 when both

@@ -139,16 +139,16 @@ int16_t get_key() {
     // A caller who is gone ends the session as a lost carrier does; keys
     // that came before are still taken first.
     if (!got_key && host().caller_gone()) {
-      end_session();
+      end_session(SessionEnd::HANG_UP);
       return TIME_EXPIRED_KEY;
     }
     int64_t now = host().now_seconds();
     if (deadline - now <= 0) {
-      end_session();
+      end_session(SessionEnd::IDLE);
       return TIME_EXPIRED_KEY;
     }
     if (session_over()) {
-      end_session();
+      end_session(SessionEnd::TIME_LIMIT);
       return TIME_EXPIRED_KEY;
     }
     if (!warned && deadline - now <= INACTIVITY_WARNING_SECONDS) {
@@ -158,7 +158,7 @@ int16_t get_key() {
     if (got_key) {
       // The session window is noticed after a key; the key is still given.
       if (static_cast<int64_t>(door_state.session_end_time) - host().now_seconds() <= 0) {
-        end_session();
+        end_session(SessionEnd::TIME_LIMIT);
       }
       return key;
     }

@@ -152,7 +152,7 @@ TEST_F(KeyboardInputTest, InputLineEchoCarriesTheColourInAnsiMode) {
 
 TEST_F(KeyboardInputTest, InputLineFillsWith255OnceTheSessionIsOver) {
   open_local(0);
-  end_session();
+  end_session(SessionEnd::HANG_UP);
   char buffer[80];
   input_line(buffer);
   EXPECT_EQ(std::string(buffer), std::string(79, '\xff'));
@@ -275,7 +275,7 @@ TEST_F(KeyboardInputTest, PromptKeyErasesItsPrompt) {
 
   sim.console.clear();
   open_local(0);
-  end_session();
+  end_session(SessionEnd::HANG_UP);
   EXPECT_EQ(prompt_key(20, 5, "Hit %s key", "a"), TIME_EXPIRED_KEY);
   EXPECT_EQ(sim.console, "Hit a key" + erase_plain);
 }

@@ -105,11 +105,14 @@ uint8_t rx_byte() { return read_register(UART_DATA); }
 
 void carrier_check() {
   if (door_state.local) return;
-  if ((read_register(UART_MSR) & MSR_CARRIER) == 0) end_session();
+  if ((read_register(UART_MSR) & MSR_CARRIER) == 0) end_session(SessionEnd::HANG_UP);
 }
 
 bool session_over() { return door_state.session_end_time <= 0; }
 
-void end_session() { door_state.session_end_time = 0; }
+void end_session(SessionEnd reason) {
+  door_state.session_end_time = 0;
+  if (door_state.end_reason == SessionEnd::NOT_ENDED) door_state.end_reason = reason;
+}
 
 }  // namespace qsotrak

@@ -11,6 +11,9 @@ namespace qsotrak {
 // more '[' may follow), ESC [ with parameters, ESC O.
 enum class EscapeStage : uint8_t { NONE, ESC, CSI_START, CSI, SS3 };
 
+// Why the session ended, for the log: the first cause noticed.
+enum class SessionEnd : uint8_t { NOT_ENDED, TIME_LIMIT, IDLE, HANG_UP };
+
 struct DoorState {
   bool local = true;          // local until door_open decides
   uint16_t port_base = 0;     // 0x3F8, 0x2F8, 0x3E8, 0x2E8 or 0
@@ -23,6 +26,7 @@ struct DoorState {
   // of an escape sequence has come.
   bool line_after_cr = false;
   EscapeStage line_escape = EscapeStage::NONE;
+  SessionEnd end_reason = SessionEnd::NOT_ENDED;
 };
 
 extern DoorState door_state;
@@ -51,8 +55,8 @@ uint8_t rx_byte();
 void carrier_check();
 
 // Whether the session is over (end time 0 or less), and ending it (the end
-// time becomes 0 and stays 0).
+// time becomes 0 and stays 0; the first reason given is kept).
 bool session_over();
-void end_session();
+void end_session(SessionEnd reason);
 
 }  // namespace qsotrak

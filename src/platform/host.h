@@ -35,6 +35,9 @@ struct Date {
   int month;  // 1..12
   int day;    // 1..31
   int year;   // full year, such as 2026
+  int hour = 0;    // the local time of day, for the log
+  int minute = 0;
+  int second = 0;
 };
 
 class Host {
@@ -66,7 +69,7 @@ class Host {
   virtual void release_line() = 0;
 
   // System clock in whole seconds; the tick counter's low 16 bits, advancing
-  // about 18.2 times a second; today's date.
+  // about 18.2 times a second; today's date and the time of day.
   virtual int32_t now_seconds() = 0;
   virtual uint16_t tick_count() = 0;
   virtual Date today() = 0;
@@ -83,6 +86,15 @@ class Host {
 
   // The files of the door and of the BBS (files.h).
   virtual FileSystem& files() = 0;
+
+  // The door's log: appends one line (given without its line end) to
+  // QSOTRAK.LOG in the current directory, ended with CR LF, in one write so
+  // that the lines of doors on other nodes never mix with it. A log that
+  // cannot be written is passed over: it never stops the door.
+  virtual void log_write(std::string_view line) = 0;
+  // This run's process number, which tells the log lines of one run from
+  // those of the other nodes' runs.
+  virtual int process_id() = 0;
 };
 
 // The installed host. host() must not be called before set_host().

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/file_failures.h"
 #include "platform/pc_ticks.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_output.h"
@@ -56,6 +57,8 @@ int64_t monotonic_ms() {
   timespec t = monotonic_now();
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+constexpr const char* LOG_FILE = "QSOTRAK.LOG";
 
 // Where the session clock starts: any moment well above 0, since a session
 // end time of 0 or less means the session is over.
@@ -187,7 +190,8 @@ class PosixHost : public Host {
     time_t now = time(nullptr);
     tm local{};
     localtime_r(&now, &local);
-    return Date{local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
+    return Date{local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
+                local.tm_hour,   local.tm_min,   local.tm_sec};
   }
 
   void wait(unsigned wake, int max_ms) override {
@@ -231,7 +235,20 @@ class PosixHost : public Host {
     return posix::stop_signalled() || input_ended_ || (ever_claimed_ && line_down_);
   }
 
-  FileSystem& files() override { return *files_; }
+  FileSystem& files() override { return *noted_files_; }
+
+  void log_write(std::string_view line) override {
+    // Straight on the file system underneath, so that a log that cannot be
+    // written does not take the place of the failure being logged.
+    std::unique_ptr<File> f = files_->open(LOG_FILE, OpenMode::append);
+    if (f == nullptr) return;
+    std::string text(line);
+    text += "\r\n";
+    f->append(text.data(), text.size());
+    f->close();
+  }
+
+  int process_id() override { return static_cast<int>(getpid()); }
 
  private:
   // --- local keyboard ------------------------------------------------------
@@ -415,6 +432,7 @@ class PosixHost : public Host {
   posix::Output out_;
   timespec clock_start_ = monotonic_now();
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
+  std::unique_ptr<FileSystem> noted_files_ = noting_failures(*files_);
 };
 
 }  // namespace

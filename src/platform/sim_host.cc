@@ -8,6 +8,10 @@ namespace qsotrak {
 
 SimHost::SimHost() = default;
 
+void SimHost::log_write(std::string_view line) {
+  if (!log_fails) log.emplace_back(line);
+}
+
 void SimHost::type_keys(std::string_view keys) {
   for (char c : keys) keys_.push_back(static_cast<unsigned char>(c));
 }

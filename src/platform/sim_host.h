@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "platform/sim_files.h"
 
@@ -80,14 +81,21 @@ class SimHost : public Host {
   Date today() override { return today_; }
   void wait(unsigned wake, int max_ms) override;
   bool caller_gone() override { return caller_gone_; }
-  FileSystem& files() override { return disk; }
+  FileSystem& files() override { return *noted_disk_; }
+  void log_write(std::string_view line) override;
+  int process_id() override { return 4242; }
 
   SimFileSystem disk;
+  // Every line written to the log, without its line end; while log_fails is
+  // set, lines are lost as a log that cannot be written loses them.
+  std::vector<std::string> log;
+  bool log_fails = false;
 
  private:
   void run_due_actions();
   int64_t next_action_ms() const;
 
+  std::unique_ptr<FileSystem> noted_disk_ = noting_failures(disk);
   std::deque<int> keys_;
   std::deque<uint8_t> rx_;
   bool carrier_ = true;

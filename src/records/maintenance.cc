@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "door/door_log.h"
 #include "platform/dos_file.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
@@ -162,6 +163,7 @@ int delete_player(const char* first, const char* last) {
   // QSOTRAK.TMP becomes QSOTRAK.DAT in one step: there is never a moment
   // without a player file.
   finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);
+  log_event(std::string("deleted ") + first + " " + last + " from the player file");
 
   compute_standings();
   console_line("Adding user to lockout file\n");
@@ -170,6 +172,7 @@ int delete_player(const char* first, const char* last) {
   if (lockout == nullptr) return -1;
   const bool written = dos_append_text(*lockout, std::string(first) + " " + last + "\n");
   if (!lockout->close() || !written) return -1;
+  log_event(std::string("locked out ") + first + " " + last);
   return 0;
 }
 

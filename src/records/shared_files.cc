@@ -1,6 +1,7 @@
 // The competition lock and the replacement of whole files.
 #include "records/shared_files.h"
 
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/win_files.h"
@@ -17,6 +18,9 @@ std::unique_ptr<File> held_lock_file;
 
 CompetitionLock::Hold::Hold(const char* failure) : outermost(lock_depth == 0) {
   if (outermost) {
+    // Each operation on the shared files starts afresh: a failure that an
+    // earlier one met and passed over is not this one's.
+    clear_file_failure();
     std::unique_ptr<File> f = host().files().open(LOCK_FILE, OpenMode::create);
     if (f == nullptr || !f->lock(LOCK_WAIT_MS)) fail_with_message(failure);
     held_lock_file = std::move(f);

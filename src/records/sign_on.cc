@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "door/door_config.h"
+#include "door/door_log.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"
 #include "door/terminal_output.h"
@@ -77,6 +79,9 @@ void append_new_player(const PlayerRecord& record) {
     fail_with_message(COULDNT_OPEN_LOWER);
   }
   if (!f->close()) fail_with_message(COULDNT_OPEN_LOWER);
+  log_event("registered " + std::string(field_text(record.first_name)) + " " +
+            std::string(field_text(record.last_name)) + " as " +
+            std::string(field_text(record.call_sign)));
 }
 
 // Registers the caller: the rules, the names for the standings, the call
@@ -121,6 +126,7 @@ bool register_caller() {
   current_player.mode_select = 0xFF;
 
   if (current_player.call_sign[0] == '\0') {
+    log_event("no call sign given: locked out");
     lock_out_caller();
     return false;
   }

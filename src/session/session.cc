@@ -11,6 +11,7 @@
 #include "board/categories.h"
 #include "board/category_win.h"
 #include "door/door_config.h"
+#include "door/door_log.h"
 #include "door/screens.h"
 #include "door/keyboard_input.h"
 #include "door/serial_port.h"
@@ -23,7 +24,6 @@
 #include "records/system_files.h"
 #include "session/command_line.h"
 #include "session/honor_roll.h"
-#include "door/screens.h"
 
 namespace qsotrak {
 
@@ -38,11 +38,31 @@ constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
 
 // QSOTRAK.CFG or the drop file could not be read: nothing of the door is
 // set up yet, so only the local console hears of it.
-[[noreturn]] void configuration_error() {
+[[noreturn]] void configuration_error(int16_t setup) {
   clear_screen();
   host().error_write(CONFIGURATION_ERROR);
   host().error_write(RETURNING_TO_BBS);
-  end_program(1);
+  end_program(1, setup > 0 ? "configuration error: cannot read QSOTRAK.CFG"
+                           : "configuration error: cannot read the drop file " + drop_file_used);
+}
+
+// Why the caller's time ended, as the log says it.
+const char* time_expired_reason() {
+  switch (door_state.end_reason) {
+    case SessionEnd::IDLE: return "idle";
+    case SessionEnd::HANG_UP: return "hang-up";
+    case SessionEnd::TIME_LIMIT:
+    case SessionEnd::NOT_ENDED: break;
+  }
+  return "time limit";
+}
+
+// The sysop's delete command, logged as a run of its own.
+[[noreturn]] void run_delete(const std::string& first, const std::string& last) {
+  log_event("start: delete player " + first + " " + last);
+  delete_player(first.c_str(), last.c_str());
+  print_signoff_banner();
+  end_program(0, "deletion finished");
 }
 
 void goodbye() {
@@ -68,22 +88,32 @@ void program_main(int argc, const char* const* argv) {
       host().error_write("qsotrak: " + line.error + "\n\n" + usage_text());
       end_program(1);
     case CommandLine::Action::delete_player:
-      delete_player(line.names[0].c_str(), line.names.size() == 2 ? line.names[1].c_str() : "");
-      print_signoff_banner();
-      end_program(0);
     case CommandLine::Action::door_visit:
       break;
   }
+  // Every run of the door or the delete command ends in the log with its
+  // exit code and why.
   try {
-    run_session(line.drop_file);
-  } catch (const TimeExpired&) {
-    time_expired_exit();
+    if (line.action == CommandLine::Action::delete_player) {
+      run_delete(line.names[0], line.names.size() == 2 ? line.names[1] : "");
+    }
+    const char* reason = "quit";
+    try {
+      reason = run_session(line.drop_file);
+    } catch (const TimeExpired&) {
+      time_expired_exit();
+    }
+    end_program(0, reason);
+  } catch (const ProgramExit& e) {
+    log_event("end: exit " + std::to_string(e.code) + (e.reason.empty() ? "" : ", " + e.reason));
+    throw;
   }
-  end_program(0);
 }
 
-void run_session(const std::string& drop_file_path) {
-  if (read_door_setup(drop_file_path) != 0) configuration_error();
+const char* run_session(const std::string& drop_file_path) {
+  const int16_t setup = read_door_setup(drop_file_path);
+  if (setup != 0) configuration_error(setup);
+  log_visit_start(drop_file_used);
   create_missing_system_files();
   door_open();
 
@@ -97,18 +127,21 @@ void run_session(const std::string& drop_file_path) {
 
   if (winner.winner_name[0] != '\0') show_winner();
 
+  const char* reason = "quit";
   if (sign_on() < 0) {
     clear_screen();
     show_screen(ACCESS_DENIED_SCREEN);
     wait_for_any_key();
     show_honor_roll();
+    reason = "refused";
   } else {
     run_board();
     save_player(current_index);
     show_honor_roll();
-    if (winning_category != NO_CATEGORY) record_win();
+    if (winning_category != NO_CATEGORY && record_win()) reason = "win";
   }
   goodbye();
+  return reason;
 }
 
 void time_expired_exit() {
@@ -117,7 +150,7 @@ void time_expired_exit() {
   delay_ticks(TIME_EXPIRED_PAUSE_TICKS);
   door_close();
   print_signoff_banner();
-  end_program(99);
+  end_program(99, time_expired_reason());
 }
 
 void print_signoff_banner() {

@@ -17,7 +17,8 @@ constexpr const char* VERSION_TEXT = " v. 1.0";
 // The door mode: one caller's visit, title to goodbye. A key that says the
 // time is up throws TimeExpired out of it. `drop_file_path`, when not
 // empty, names the drop file in place of QSOTRAK.CFG's second line.
-void run_session(const std::string& drop_file_path = "");
+// Returns why the visit ended, for the log: "quit", "win" or "refused".
+const char* run_session(const std::string& drop_file_path = "");
 
 // Time-expired screen, standings recomputed, line given back, banner, exit
 // code 99.

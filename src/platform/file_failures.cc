@@ -1,0 +1,108 @@
+#include "platform/file_failures.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace qsotrak {
+
+namespace {
+
+FileFailure last_failure;
+
+void note(const char* operation, const std::string& name) {
+  const int error = errno;
+  last_failure = FileFailure{operation, name, error};
+  errno = error;
+}
+
+// Notes `operation` on `name` when `ok` is false; gives `ok` back.
+bool noted(bool ok, const char* operation, const std::string& name) {
+  if (!ok) note(operation, name);
+  return ok;
+}
+
+class NotingFile : public File {
+ public:
+  NotingFile(std::unique_ptr<File> inner, std::string name)
+      : inner_(std::move(inner)), name_(std::move(name)) {}
+
+  File& inner() { return *inner_; }
+  const std::string& name() const { return name_; }
+
+  int64_t read_at(uint64_t offset, void* data, size_t size) override {
+    const int64_t got = inner_->read_at(offset, data, size);
+    noted(got >= 0, "read", name_);
+    return got;
+  }
+  bool write_at(uint64_t offset, const void* data, size_t size) override {
+    return noted(inner_->write_at(offset, data, size), "write", name_);
+  }
+  bool append(const void* data, size_t size) override {
+    return noted(inner_->append(data, size), "write", name_);
+  }
+  int64_t size() override {
+    const int64_t size = inner_->size();
+    noted(size >= 0, "read the size of", name_);
+    return size;
+  }
+  bool truncate(uint64_t size) override { return noted(inner_->truncate(size), "cut", name_); }
+  bool sync() override { return noted(inner_->sync(), "flush", name_); }
+  bool lock(int timeout_ms) override { return noted(inner_->lock(timeout_ms), "lock", name_); }
+  void unlock() override { inner_->unlock(); }
+  bool close() override { return noted(inner_->close(), "close", name_); }
+
+ private:
+  std::unique_ptr<File> inner_;
+  std::string name_;
+};
+
+class NotingFileSystem : public FileSystem {
+ public:
+  explicit NotingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
+    std::unique_ptr<File> f = inner_.open(name, mode);
+    if (f == nullptr) {
+      note("open", name);
+      return nullptr;
+    }
+    return std::make_unique<NotingFile>(std::move(f), name);
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    return noted(inner_.rename(from, to), "rename", from + " to " + to);
+  }
+  bool remove(const std::string& name) override {
+    return noted(inner_.remove(name), "remove", name);
+  }
+  bool exists(const std::string& name) override { return inner_.exists(name); }
+  bool exists_read_write(const std::string& name) override {
+    return inner_.exists_read_write(name);
+  }
+  bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
+            uint64_t size) override {
+    auto& source = static_cast<NotingFile&>(from);
+    auto& target = static_cast<NotingFile&>(to);
+    return noted(inner_.copy(source.inner(), from_offset, target.inner(), to_offset, size),
+                 "copy", source.name() + " to " + target.name());
+  }
+
+ private:
+  FileSystem& inner_;
+};
+
+}  // namespace
+
+const FileFailure& last_file_failure() { return last_failure; }
+
+std::string describe_last_file_failure() {
+  if (last_failure.error == 0) return "";
+  return last_failure.operation + " " + last_failure.name + ": " + std::strerror(last_failure.error);
+}
+
+void clear_file_failure() { last_failure = FileFailure{}; }
+
+std::unique_ptr<FileSystem> noting_failures(FileSystem& inner) {
+  return std::make_unique<NotingFileSystem>(inner);
+}
+
+}  // namespace qsotrak
