@@ -42,15 +42,7 @@ class OptionsTest : public VisitTest {
     caller.last = "JONES";
     write_drop_file(caller, drop_file);
     start(args);
-    EXPECT_TRUE(at_title());
-    door_->send(" ");
-    EXPECT_TRUE(door_->wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
-    door_->send("kb9xyz\r");
-    EXPECT_TRUE(at_board(true));
-    door_->send("q\r");
-    EXPECT_TRUE(at_honor_roll());
-    door_->send(" ");
-    leaves_normally();
+    new_caller_registers_and_quits("kb9xyz");
     auto players = read_players();
     EXPECT_EQ(players.size(), 1u);
     return players.empty() ? "" : field(players[0].first_name);

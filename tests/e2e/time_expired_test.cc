@@ -50,6 +50,8 @@ TEST_F(TimeExpiredTest, TwoMinutesLeftClosesTheWindowAfterTheFirstKey) {
   ASSERT_TRUE(at_title());
   door.send(" ");
   expires();
+  const std::string log = read_file("QSOTRAK.LOG");
+  EXPECT_TRUE(log.ends_with("end: exit 99, time limit\r\n")) << log;
 }
 
 // A byte 255 reads as the end of the time at whatever prompt it comes: in a

@@ -241,6 +241,18 @@ void VisitTest::expect_text(int row, int col, const std::string& text, int fg, b
   EXPECT_EQ(door_->screen().bold(row, col), bold) << "brightness at row " << row << ", column " << col;
 }
 
+void VisitTest::new_caller_registers_and_quits(const std::string& call) {
+  ASSERT_TRUE(at_title());
+  door_->send(" ");
+  ASSERT_TRUE(door_->wait_for_prompt(CALLSIGN_PROMPT, 24, 24, 45));
+  door_->send(call + "\r");
+  ASSERT_TRUE(at_board(true));
+  door_->send("q\r");
+  ASSERT_TRUE(at_honor_roll());
+  door_->send(" ");
+  leaves_normally();
+}
+
 DoorProcess& VisitTest::start(const std::vector<std::string>& args) {
   door_ = std::make_unique<DoorProcess>(dir_, args);
   return *door_;

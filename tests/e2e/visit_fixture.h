@@ -122,6 +122,9 @@ class VisitTest : public ::testing::Test {
   ::testing::AssertionResult at_title();
   ::testing::AssertionResult at_honor_roll();
   ::testing::AssertionResult at_board(bool all);
+  // A new caller, with the door just started: the title, his call sign,
+  // the board left at once, the honor roll, the goodbye.
+  void new_caller_registers_and_quits(const std::string& call);
   // The goodbye screen, then the end of the visit with exit code 0 and, on
   // the local console, the sign-off banner.
   void leaves_normally(bool banner = true);
