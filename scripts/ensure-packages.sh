@@ -1,8 +1,9 @@
 # Sourced by the build scripts: installs the Debian packages that building,
-# testing and running the door need, when any of them is missing (as root,
+# testing and running the door and the sysop's program need (chromium opens
+# the sysop's web page in a test), when any of them is missing (as root,
 # or through sudo).
 qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config luit
-                  libcli11-dev)
+                  libcli11-dev nlohmann-json3-dev chromium)
 qsotrak_missing=()
 for p in "${qsotrak_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || qsotrak_missing+=("$p")

@@ -1,0 +1,234 @@
+// Checking the door's files, and repairing the two faults that have one
+// right answer.
+#include "sysop/check.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "board/categories.h"
+#include "platform/fixed_text.h"
+#include "sysop/cp437.h"
+#include "sysop/file_writes.h"
+#include "sysop/ranking.h"
+
+namespace qsotrak {
+
+namespace {
+
+template <size_t N>
+bool terminated(const char (&field)[N]) {
+  return std::memchr(field, '\0', N) != nullptr;
+}
+
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return printable_cp437(field_text(field));
+}
+
+std::string format(const char* fmt, auto... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, fmt, values...);
+  return line;
+}
+
+std::string record_label(size_t index, const PlayerRecord& r) {
+  return format("QSOTRAK.DAT record %zu (%s %s)", index, text_of(r.first_name).c_str(),
+                text_of(r.last_name).c_str());
+}
+
+// The name pair as the lookup compares it: each name cut to what its field
+// holds, ASCII letters folded.
+std::string lookup_key(const PlayerRecord& r) {
+  std::string key;
+  for (std::string_view name : {field_text(r.first_name), field_text(r.last_name)}) {
+    for (char c : name.substr(0, sizeof r.first_name - 1)) key += ascii_upper(c);
+    key += '\0';
+  }
+  return key;
+}
+
+void check_players(const Snapshot& s, std::vector<Problem>& problems) {
+  if (!s.players_present) return;
+  const size_t whole = s.players.size() * PLAYER_RECORD_SIZE;
+  if (s.player_image.size() != whole) {
+    problems.push_back(
+        {format("QSOTRAK.DAT: %zu bytes after its %zu whole records are no record "
+                "(its length is not a multiple of %zu)",
+                s.player_image.size() - whole, s.players.size(), PLAYER_RECORD_SIZE),
+         Repair::cut_player_file});
+  }
+  std::map<std::string, size_t> first_of_name;
+  for (size_t i = 0; i < s.players.size(); ++i) {
+    const PlayerRecord& r = s.players[i];
+    const struct {
+      const char* name;
+      bool ok;
+    } fields[] = {{"first_name", terminated(r.first_name)},
+                  {"last_name", terminated(r.last_name)},
+                  {"display_first", terminated(r.display_first)},
+                  {"display_last", terminated(r.display_last)},
+                  {"call_sign", terminated(r.call_sign)}};
+    for (const auto& f : fields) {
+      if (!f.ok) {
+        problems.push_back(
+            {record_label(i, r) + ": " + f.name + " has no terminator", Repair::none});
+      }
+    }
+    if (r.call_sign[0] == '\0') {
+      problems.push_back({record_label(i, r) + ": the call sign is empty", Repair::none});
+    }
+    if (!is_board_selection(r.band_select, r.mode_select)) {
+      problems.push_back({record_label(i, r) +
+                              format(": selection %02X %02X is none of the 17 categories",
+                                     r.band_select, r.mode_select),
+                          Repair::none});
+    }
+    const auto [first, added] = first_of_name.emplace(lookup_key(r), i);
+    if (!added) {
+      problems.push_back(
+          {record_label(i, r) +
+               format(": the same names as record %zu, so sign-on never finds it", first->second),
+           Repair::none});
+    }
+  }
+}
+
+std::string leader_text(const StandingsBlock& b, int c) {
+  return format("%s [%d]", text_of(b.leader_call[c]).c_str(), b.leader_count[c]);
+}
+
+void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
+  if (!s.standings_present) {
+    // Without SYSTEM.DAT the door creates both system files anew, which
+    // would lose the latest win.
+    if (s.winner_present) {
+      problems.push_back({"SYSTEM.DAT: missing; the door would create it anew together with an "
+                          "empty WINNERS.DAT, losing the latest win",
+                          Repair::recompute_standings});
+    }
+    return;
+  }
+  const StandingsBlock& st = s.standings;
+  if (s.standings_image.size() != STANDINGS_BLOCK_SIZE) {
+    problems.push_back({format("SYSTEM.DAT: %zu bytes, a standings block is %zu",
+                               s.standings_image.size(), STANDINGS_BLOCK_SIZE),
+                        Repair::recompute_standings});
+  }
+  if (!terminated(st.overall_leader)) {
+    problems.push_back({"SYSTEM.DAT: the overall leader's name has no terminator",
+                        Repair::recompute_standings});
+  }
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    const std::string name = printable_cp437(category_name(c, s.config));
+    if (!terminated(st.begin_date[c])) {
+      problems.push_back({"SYSTEM.DAT: the " + name + " beginning date has no terminator",
+                          Repair::none});
+    }
+    if (!terminated(st.leader_call[c])) {
+      problems.push_back({"SYSTEM.DAT: the " + name + " leader's call sign has no terminator",
+                          Repair::recompute_standings});
+    }
+  }
+
+  const StandingsBlock fresh = recompute_standings(s.players, st);
+  auto differs = [&](const std::string& what) {
+    problems.push_back({"SYSTEM.DAT: " + what, Repair::recompute_standings});
+  };
+  if (field_text(st.overall_leader) != field_text(fresh.overall_leader)) {
+    differs(format("overall leader \"%s\", a recompute gives \"%s\"",
+                   text_of(st.overall_leader).c_str(), text_of(fresh.overall_leader).c_str()));
+  }
+  if (st.player_count != fresh.player_count) {
+    differs(format("player count %d, a recompute gives %d", st.player_count,
+                   fresh.player_count));
+  }
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    const std::string name = printable_cp437(category_name(c, s.config));
+    if (field_text(st.leader_call[c]) != field_text(fresh.leader_call[c]) ||
+        st.leader_count[c] != fresh.leader_count[c]) {
+      differs(format("%s leader %s, a recompute gives %s", name.c_str(),
+                     leader_text(st, c).c_str(), leader_text(fresh, c).c_str()));
+    }
+    if (st.competitors[c] != fresh.competitors[c]) {
+      differs(format("%s competitors %d, a recompute gives %d", name.c_str(),
+                     st.competitors[c], fresh.competitors[c]));
+    }
+  }
+}
+
+void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
+  if (!s.winner_present) {
+    if (s.standings_present) {
+      problems.push_back({"WINNERS.DAT: missing; the door stops with a file error while "
+                          "SYSTEM.DAT is there without it",
+                          Repair::none});
+    }
+    return;
+  }
+  const WinnerBlock& w = s.winner;
+  if (s.winner_image.size() != WINNER_BLOCK_SIZE) {
+    problems.push_back({format("WINNERS.DAT: %zu bytes, a winner block is %zu",
+                               s.winner_image.size(), WINNER_BLOCK_SIZE),
+                        Repair::none});
+  }
+  if (w.winner_name[0] == '\0') return;  // nobody has won: the rest means nothing
+  if (!terminated(w.winner_name)) {
+    problems.push_back({"WINNERS.DAT: the winner's name has no terminator", Repair::none});
+  }
+  if (!terminated(w.winner_call)) {
+    problems.push_back({"WINNERS.DAT: the winner's call sign has no terminator", Repair::none});
+  }
+  if (!terminated(w.win_date)) {
+    problems.push_back({"WINNERS.DAT: the date of the win has no terminator", Repair::none});
+  }
+  if (w.win_category < 0 || w.win_category >= CATEGORY_COUNT) {
+    problems.push_back(
+        {format("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
+                w.win_category),
+         Repair::none});
+  }
+}
+
+bool calls_for(const std::vector<Problem>& problems, Repair repair) {
+  for (const Problem& p : problems) {
+    if (p.repair == repair) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<Problem> find_problems(const Snapshot& snapshot) {
+  std::vector<Problem> problems;
+  check_players(snapshot, problems);
+  check_standings(snapshot, problems);
+  check_winner(snapshot, problems);
+  return problems;
+}
+
+std::vector<std::string> repair_files(const Snapshot& snapshot,
+                                      const std::vector<Problem>& problems) {
+  std::vector<std::string> done;
+  if (calls_for(problems, Repair::cut_player_file)) {
+    replace_file(PLAYER_BACKUP, snapshot.player_image);
+    done.push_back(std::string("Copied QSOTRAK.DAT to ") + PLAYER_BACKUP);
+    const uint64_t whole = snapshot.players.size() * PLAYER_RECORD_SIZE;
+    cut_file(PLAYER_FILE, whole);
+    done.push_back(format("Cut QSOTRAK.DAT to its %zu whole records", snapshot.players.size()));
+  }
+  if (calls_for(problems, Repair::recompute_standings)) {
+    if (snapshot.standings_present) {
+      replace_file(STANDINGS_BACKUP, snapshot.standings_image);
+      done.push_back(std::string("Copied SYSTEM.DAT to ") + STANDINGS_BACKUP);
+    }
+    uint8_t image[STANDINGS_BLOCK_SIZE];
+    encode_standings(recompute_standings(snapshot.players, snapshot.standings), image);
+    replace_file(STANDINGS_FILE,
+                 std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+    done.push_back("Wrote the recomputed standings to SYSTEM.DAT");
+  }
+  return done;
+}
+
+}  // namespace qsotrak

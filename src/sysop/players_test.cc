@@ -1,0 +1,130 @@
+#include "sysop/players.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/sysop_fixture.h"
+
+namespace qsotrak {
+namespace {
+
+using namespace testing_players;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
+    lines.push_back(text.substr(at, lf - at));
+  }
+  EXPECT_EQ(at, text.size()) << "the last line has no line end";
+  return lines;
+}
+
+class PlayersTest : public SysopTest {
+ protected:
+  void SetUp() override {
+    SysopTest::SetUp();
+    std::vector<PlayerRecord> players = small_competition();
+    players[0].band_select = 0x10;  // John left the board on 20 m
+    players[0].mode_select = 0x00;
+    players[2].band_select = 0x00;  // Hans in the eighth mode
+    players[2].mode_select = 0x01;
+    PlayerRecord odd = make_player("ODD", "Name, \"Q\"", "K9ODD");
+    odd.band_select = 0x30;  // no category of the board
+    odd.mode_select = 0x00;
+    players.push_back(odd);
+    write_competition(players);
+  }
+  std::string players(const std::string& format) {
+    const Run run = sysop({"players", "--format", format});
+    EXPECT_EQ(run.code, 0) << run.err;
+    return run.out;
+  }
+};
+
+TEST_F(PlayersTest, Text) {
+  const std::vector<std::string> lines = lines_of(players("text"));
+  ASSERT_EQ(lines.size(), 6u);
+  const std::string header[] = {"Name", "Call", "Selection", " ALL", " 80 ", " 20 ", "  CW",
+                                "OSCA", "RTTY"};
+  for (const std::string& h : header) {
+    EXPECT_NE(lines[0].find(h), std::string::npos) << "header lacks " << h << ": " << lines[0];
+  }
+  struct Row {
+    int line;
+    std::string start;   // record, names, call sign, selection
+    std::string counts;  // ALL, the eight bands, the eight modes
+  };
+  const Row rows[] = {
+      {1, "   0  JOHN SMITH                W1AW        20 Meter      ",
+       "   15    0    0    0   12    0    0    0    0    3    0    0    0    0    0    0    0"},
+      {2, "   1  MARY JONES                KB9XYZ      ALL           ",
+       "   17    0    5    0   12    0    0    0    0    0    0    0    0    0    0    0    0"},
+      {3, "   2  HANS MULLER               DL1ABC      RTTY          ",
+       "    2    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    2"},
+      {4, "   3  NORA NONE                 N0NE        ALL           ",
+       "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0"},
+      {5, "   4  ODD Name, \"Q\"             K9ODD       ALL (30 00)   ",
+       "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(lines[r.line].substr(0, r.start.size()), r.start);
+    EXPECT_EQ(lines[r.line].substr(r.start.size()), r.counts);
+  }
+}
+
+TEST_F(PlayersTest, Csv) {
+  const std::vector<std::string> lines = lines_of(players("csv"));
+  const std::vector<std::string> expected = {
+      "record,first_name,last_name,display_name,call_sign,selection,ALL,80 Meter,40 Meter,"
+      "30 Meter,20 Meter,17 Meter,15 Meter,12 Meter,10 Meter,CW,SSB,Digital,SSTV,QRP,YL,OSCAR,"
+      "RTTY",
+      "0,JOHN,SMITH,JOHN SMITH,W1AW,20 Meter,15,0,0,0,12,0,0,0,0,3,0,0,0,0,0,0,0",
+      "1,MARY,JONES,MARY JONES,KB9XYZ,ALL,17,0,5,0,12,0,0,0,0,0,0,0,0,0,0,0,0",
+      "2,HANS,MULLER,HANS Müller,DL1ABC,RTTY,2,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,2",
+      "3,NORA,NONE,NORA NONE,N0NE,ALL,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+      "4,ODD,\"Name, \"\"Q\"\"\",\"ODD Name, \"\"Q\"\"\",K9ODD,ALL (30 00),"
+      "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(PlayersTest, Json) {
+  const nlohmann::json doc = nlohmann::json::parse(players("json"));
+  struct JsonCase {
+    const char* pointer;
+    nlohmann::json value;
+  };
+  const JsonCase cases[] = {
+      {"/categories/16", "RTTY"},
+      {"/players/0/first_name", "JOHN"},
+      {"/players/0/call_sign", "W1AW"},
+      {"/players/0/selection", 4},
+      {"/players/0/band_select", 0x10},
+      {"/players/0/counts", {15, 0, 0, 0, 12, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}},
+      {"/players/2/display_name", "HANS Müller"},
+      {"/players/2/selection", 16},
+      {"/players/4/last_name", "Name, \"Q\""},
+      {"/players/4/selection", 0},
+      {"/players/4/band_select", 0x30},
+  };
+  for (const JsonCase& c : cases) {
+    const nlohmann::json::json_pointer at(c.pointer);
+    ASSERT_TRUE(doc.contains(at)) << c.pointer;
+    EXPECT_EQ(doc[at], c.value) << c.pointer;
+  }
+  EXPECT_EQ(doc["players"].size(), 5u);
+}
+
+TEST_F(PlayersTest, NoPlayerFileListsNobody) {
+  std::remove(PLAYER_FILE);
+  EXPECT_EQ(lines_of(players("text")).size(), 1u);
+  EXPECT_EQ(lines_of(players("csv")).size(), 1u);
+  EXPECT_TRUE(nlohmann::json::parse(players("json"))["players"].empty());
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -1,0 +1,151 @@
+// Gathering the scores from the door's files, and the plain-text and JSON
+// forms of them.
+#include "sysop/scores.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/fixed_text.h"
+#include "sysop/cp437.h"
+#include "sysop/ranking.h"
+
+namespace qsotrak {
+
+namespace {
+
+template <size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field_text(field));
+}
+
+std::string display_name(const PlayerRecord& r) {
+  return text_of(r.display_first) + " " + text_of(r.display_last);
+}
+
+std::string format(const char* fmt, auto... values) {
+  char line[256];
+  std::snprintf(line, sizeof line, fmt, values...);
+  return line;
+}
+
+// Category 0 counts marks over every band and mode; the others count states.
+const char* count_unit(Category c) { return c == 0 ? "marks" : "states"; }
+
+}  // namespace
+
+Scores gather_scores(const Snapshot& snapshot) {
+  const StandingsBlock& st = snapshot.standings;
+  Scores scores;
+  scores.title = text_of(snapshot.config.board_title);
+  scores.overall_leader = text_of(st.overall_leader);
+  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+    CategoryScores& cs = scores.categories[c];
+    cs.category = c;
+    cs.name = category_name(c, snapshot.config);
+    cs.leader_call = text_of(st.leader_call[c]);
+    cs.leader_count = st.leader_count[c];
+    cs.competitors = st.competitors[c];
+    cs.begin_date = text_of(st.begin_date[c]);
+    int place = 0;
+    for (const Placing& p : standings_order(snapshot.players, c, TOP_PLACES)) {
+      const PlayerRecord& r = snapshot.players[p.record];
+      Placed placed{++place, p.record, display_name(r), text_of(r.call_sign), p.count, {}};
+      for (StateIndex s = 0; s < STATE_COUNT; ++s) placed.worked[s] = worked_in(r, c, s);
+      cs.top.push_back(std::move(placed));
+    }
+  }
+  const WinnerBlock& w = snapshot.winner;
+  if (w.winner_name[0] != '\0') {
+    scores.win = LatestWin{text_of(w.winner_name), text_of(w.winner_call), text_of(w.win_date),
+                           w.win_category, category_name(w.win_category, snapshot.config)};
+  }
+  return scores;
+}
+
+std::string scores_text(const Scores& scores) {
+  std::string out;
+  auto line = [&out](const std::string& text) { out += printable_cp437(text) + "\n"; };
+
+  if (!scores.title.empty()) line(scores.title);
+  line("Worked All States competition: standings");
+  line("");
+  line("Latest win");
+  if (scores.win) {
+    const LatestWin& w = *scores.win;
+    line("  Congratulations to " + w.name + "!");
+    line("  " + w.call + " is the latest to achieve WAS in our competition.");
+    line("  The " + w.category_name + " competition has been reset and future contacts must");
+    line("  be dated ON or AFTER " + w.date);
+  } else {
+    line("  Nobody has won a category yet.");
+  }
+  line("");
+  line("Honor roll");
+  line("  Overall leader: " +
+       (scores.overall_leader.empty()
+            ? std::string("none yet")
+            : scores.overall_leader + ", " + scores.categories[0].leader_call));
+  line(format("  %-10s  %-20s  %6s  %11s  %s", "Category", "Leader", "Count", "Competitors",
+              "Counts from"));
+  for (const CategoryScores& c : scores.categories) {
+    line(format("  %-10.10s  %-20.20s  %6d  %11d  %s", c.name.c_str(), c.leader_call.c_str(),
+                c.leader_count, c.competitors, c.begin_date.c_str()));
+  }
+  for (const CategoryScores& c : scores.categories) {
+    line("");
+    line("First ten: " + c.name + " (" + count_unit(c.category) + ")");
+    if (c.top.empty()) line("  Nobody has a state here yet.");
+    for (const Placed& p : c.top) {
+      line(format("  %2d. %-40.40s  %-20.20s  %3d", p.place, p.name.c_str(), p.call.c_str(),
+                  p.count));
+    }
+  }
+  return out;
+}
+
+std::string scores_json(const Scores& scores) {
+  using Json = nlohmann::ordered_json;
+  Json doc;
+  doc["title"] = cp437_to_utf8(scores.title);
+  if (scores.overall_leader.empty()) {
+    doc["overall_leader"] = nullptr;
+  } else {
+    doc["overall_leader"] = {{"name", cp437_to_utf8(scores.overall_leader)},
+                             {"call", cp437_to_utf8(scores.categories[0].leader_call)},
+                             {"marks", scores.categories[0].leader_count}};
+  }
+  if (scores.win) {
+    const LatestWin& w = *scores.win;
+    doc["latest_win"] = {{"name", cp437_to_utf8(w.name)},
+                         {"call", cp437_to_utf8(w.call)},
+                         {"category", w.category},
+                         {"category_name", cp437_to_utf8(w.category_name)},
+                         {"date", cp437_to_utf8(w.date)}};
+  } else {
+    doc["latest_win"] = nullptr;
+  }
+  Json categories = Json::array();
+  for (const CategoryScores& c : scores.categories) {
+    Json top = Json::array();
+    for (const Placed& p : c.top) {
+      top.push_back({{"place", p.place},
+                     {"record", p.record},
+                     {"name", cp437_to_utf8(p.name)},
+                     {"call", cp437_to_utf8(p.call)},
+                     {"count", p.count}});
+    }
+    categories.push_back({{"category", c.category},
+                          {"name", cp437_to_utf8(c.name)},
+                          {"counts", count_unit(c.category)},
+                          {"leader_call", cp437_to_utf8(c.leader_call)},
+                          {"leader_count", c.leader_count},
+                          {"competitors", c.competitors},
+                          {"begin_date", cp437_to_utf8(c.begin_date)},
+                          {"top", std::move(top)}});
+  }
+  doc["categories"] = std::move(categories);
+  return doc.dump(2) + "\n";
+}
+
+}  // namespace qsotrak

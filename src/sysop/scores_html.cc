@@ -1,0 +1,138 @@
+// The scores as a web page: one self-contained HTML file, UTF-8, with its
+// style sheet inside and no scripts. Every text from the door's files is
+// converted from code page 437 and escaped.
+#include <string>
+
+#include "board/categories.h"
+#include "sysop/cp437.h"
+#include "sysop/scores.h"
+#include "sysop/tile_map.h"
+
+namespace qsotrak {
+
+namespace {
+
+constexpr const char* STYLE = R"(
+body { font-family: sans-serif; color: #111; background: #fafafa; max-width: 64em;
+       margin: 1em auto; padding: 0 1em; }
+h1 { font-size: 1.6em; }
+h2 { font-size: 1.2em; margin-top: 1.5em; }
+table { border-collapse: collapse; margin: 0.5em 0; }
+th, td { padding: 0.2em 0.6em; border-bottom: 1px solid #ccc; text-align: left; }
+td.n, th.n { text-align: right; }
+.category .parts { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
+figure { margin: 0.5em 0; }
+figcaption { font-size: 0.9em; margin-top: 0.3em; }
+.map { display: grid; grid-template-columns: repeat(11, 2.2em);
+       grid-template-rows: repeat(8, 2.2em); gap: 3px; }
+.map span { display: flex; align-items: center; justify-content: center; font-size: 0.75em;
+            background: #ddd; color: #666; border-radius: 3px; }
+.map span.w { background: #1f8a5b; color: #fff; font-weight: bold; }
+)";
+
+// A text of the door's files as HTML text or attribute value.
+std::string html(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437_to_utf8(cp437)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        // Control characters have no place in a page.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+std::string cell(const std::string& text) { return "<td>" + text + "</td>"; }
+std::string number(int n) { return "<td class=\"n\">" + std::to_string(n) + "</td>"; }
+
+std::string latest_win(const Scores& scores) {
+  std::string out = "<section id=\"latest-win\">\n<h2>Latest win</h2>\n";
+  if (scores.win) {
+    const LatestWin& w = *scores.win;
+    out += "<p>Congratulations to <strong class=\"winner-name\">" + html(w.name) +
+           "</strong>! <span class=\"winner-call\">" + html(w.call) +
+           "</span> is the latest to achieve WAS in our competition.</p>\n"
+           "<p>The <span class=\"winner-category\">" + html(w.category_name) +
+           "</span> competition has been reset and future contacts must be dated ON or "
+           "AFTER <span class=\"winner-date\">" + html(w.date) + "</span>.</p>\n";
+  } else {
+    out += "<p>Nobody has won a category yet.</p>\n";
+  }
+  return out + "</section>\n";
+}
+
+std::string honor_roll(const Scores& scores) {
+  std::string out = "<section id=\"honor-roll\">\n<h2>Honor roll</h2>\n<p>Overall leader: ";
+  if (scores.overall_leader.empty()) {
+    out += "none yet";
+  } else {
+    out += "<strong id=\"overall-leader\">" + html(scores.overall_leader) + "</strong>, " +
+           html(scores.categories[0].leader_call);
+  }
+  out += "</p>\n<table id=\"honor-roll-table\">\n<thead><tr><th>Category</th><th>Leader</th>"
+         "<th class=\"n\">Count</th><th class=\"n\">Competitors</th><th>Counts from</th>"
+         "</tr></thead>\n<tbody>\n";
+  for (const CategoryScores& c : scores.categories) {
+    out += "<tr>" + cell(html(c.name)) + cell(html(c.leader_call)) + number(c.leader_count) +
+           number(c.competitors) + cell(html(c.begin_date)) + "</tr>\n";
+  }
+  return out + "</tbody>\n</table>\n</section>\n";
+}
+
+std::string tile_map(const CategoryScores& c, const Placed& leader) {
+  int worked = 0;
+  std::string tiles;
+  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+    const TilePlace at = tile_place(s);
+    if (leader.worked[s]) ++worked;
+    tiles += std::string("<span") + (leader.worked[s] ? " class=\"w\"" : "") +
+             " style=\"grid-row: " + std::to_string(at.row) + "; grid-column: " +
+             std::to_string(at.column) + "\" title=\"" + STATE_NAMES[s] + "\">" +
+             STATE_CODES[s] + "</span>";
+  }
+  return "<figure>\n<div class=\"map\" role=\"img\" aria-label=\"States worked by " +
+         html(leader.call) + " in " + html(c.name) + "\">" + tiles + "</div>\n" +
+         "<figcaption>" + html(leader.call) + ": " + std::to_string(worked) +
+         " of 50 states</figcaption>\n</figure>\n";
+}
+
+std::string category(const CategoryScores& c) {
+  std::string out = "<section class=\"category\" id=\"category-" + std::to_string(c.category) +
+                    "\">\n<h2>" + html(c.name) + "</h2>\n";
+  if (c.top.empty()) return out + "<p>Nobody has a state here yet.</p>\n</section>\n";
+  out += "<div class=\"parts\">\n<table class=\"standings\">\n<thead><tr><th class=\"n\">Place"
+         "</th><th>Name</th><th>Call</th><th class=\"n\">" +
+         std::string(c.category == 0 ? "Marks" : "States") + "</th></tr></thead>\n<tbody>\n";
+  for (const Placed& p : c.top) {
+    out += "<tr>" + number(p.place) + cell(html(p.name)) + cell(html(p.call)) +
+           number(p.count) + "</tr>\n";
+  }
+  out += "</tbody>\n</table>\n" + tile_map(c, c.top.front());
+  return out + "</div>\n</section>\n";
+}
+
+}  // namespace
+
+std::string scores_html(const Scores& scores) {
+  const std::string title = scores.title.empty() ? "QSOTRAK" : html(scores.title);
+  std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                    "<title>" + title + ": Worked All States standings</title>\n<style>" +
+                    STYLE + "</style>\n</head>\n<body>\n<h1>" + title +
+                    "</h1>\n<p>Worked All States competition: standings</p>\n";
+  out += latest_win(scores) + honor_roll(scores);
+  for (const CategoryScores& c : scores.categories) out += category(c);
+  return out + "</body>\n</html>\n";
+}
+
+}  // namespace qsotrak

@@ -1,0 +1,53 @@
+// The door's files as the sysop's program sees them: every read of a data
+// file by this program is here. Each file is read whole into memory, the
+// binary ones decoded through the door's own record formats. A file that is
+// missing is no error: it is recorded as missing. A file that is there but
+// cannot be read is a file error that ends the program with exit code 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_config.h"
+#include "records/data_files.h"
+
+namespace qsotrak {
+
+struct Snapshot {
+  // QSOTRAK.DAT: its bytes as read, and the whole records among them.
+  bool players_present = false;
+  std::string player_image;
+  std::vector<PlayerRecord> players;
+
+  // SYSTEM.DAT. A short file fills the leading bytes of a zeroed block, as
+  // the door reads it into its block at the start of a run; a missing one
+  // gives the starting standings the door creates when it finds none.
+  bool standings_present = false;
+  std::string standings_image;
+  StandingsBlock standings{};
+
+  // WINNERS.DAT, read the same way; missing means nobody has won.
+  bool winner_present = false;
+  std::string winner_image;
+  WinnerBlock winner{};
+
+  // QSOTRAK.CFG: the board title and the eighth mode's name. Without the
+  // file the title is empty and the eighth mode is called SPECIAL.
+  bool config_present = false;
+  DoorConfig config{};
+};
+
+// Reads QSOTRAK.DAT, SYSTEM.DAT, WINNERS.DAT and QSOTRAK.CFG from the
+// current directory.
+Snapshot read_snapshot();
+
+// The bytes of a text file such as WASNOT.TXT; none when it is missing.
+std::optional<std::string> read_text_file(const char* name);
+
+// The standings the door creates for a new competition: no leaders, every
+// category counting from `begin_date`.
+StandingsBlock starting_standings(const char* begin_date);
+
+}  // namespace qsotrak
