@@ -53,9 +53,11 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
   const size_t whole = s.players.size() * PLAYER_RECORD_SIZE;
   if (s.player_image.size() != whole) {
     problems.push_back(
-        {format("QSOTRAK.DAT: %zu bytes after its %zu whole records are no record "
+        {format("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
                 "(its length is not a multiple of %zu)",
-                s.player_image.size() - whole, s.players.size(), PLAYER_RECORD_SIZE),
+                s.player_image.size() - whole, s.player_image.size() - whole == 1 ? "byte" : "bytes",
+                s.players.size(), s.player_image.size() - whole == 1 ? "is" : "are",
+                PLAYER_RECORD_SIZE),
          Repair::cut_player_file});
   }
   std::map<std::string, size_t> first_of_name;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built door into a scratch prefix and runs the installed
-# program there: a visit that ends at once, then deleting a player.
+# programs there: a visit that ends at once, deleting a player, and the
+# sysop's program on the files they leave.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d)
@@ -8,8 +9,11 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 door="$scratch/prefix/bin/qsotrak"
+sysop="$scratch/prefix/bin/qsotrak-sysop"
 examples="$scratch/prefix/share/doc/qsotrak/examples"
 test -x "$door"
+test -x "$sysop"
+test -f "$scratch/prefix/share/doc/qsotrak/sysop-guide.md"
 test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
 
@@ -33,4 +37,15 @@ if [[ $status -ne 0 ]]; then
   echo "delete ended with $status, expected 0"; cat err.txt; exit 1
 fi
 grep -q "QSOTRAK v. 1.0" out.txt
-echo "installed door works"
+
+# The sysop's program, from elsewhere, on the door's directory.
+cd "$scratch"
+"$sysop" -C door check >out.txt 2>err.txt || { echo "check failed"; cat out.txt err.txt; exit 1; }
+grep -q "The files are sound." out.txt
+"$sysop" -C door scores --format ansi -o BULLETIN.ANS 2>err.txt || { cat err.txt; exit 1; }
+test -s door/BULLETIN.ANS
+"$sysop" -C door lock John Smith >out.txt
+grep -q "John Smith" door/WASNOT.TXT
+"$sysop" -C door unlock John Smith >out.txt
+grep -q "Took 1 line naming John Smith off WASNOT.TXT." out.txt
+echo "installed door and sysop's program work"
