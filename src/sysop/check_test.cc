@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,13 @@ std::string standings_meaning(const std::string& bytes) {
   padded.resize(STANDINGS_BLOCK_SIZE);
   StandingsBlock b{};
   decode_standings(reinterpret_cast<const uint8_t*>(padded.data()), b);
-  std::string out = std::string(field_text(b.overall_leader)) + "|" + std::to_string(b.player_count);
+  std::ostringstream out;
+  out << field_text(b.overall_leader) << '|' << b.player_count;
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    out += "|" + std::string(field_text(b.begin_date[c])) + " " +
-           std::string(field_text(b.leader_call[c])) + " " + std::to_string(b.leader_count[c]) +
-           " " + std::to_string(b.competitors[c]);
+    out << '|' << field_text(b.begin_date[c]) << ' ' << field_text(b.leader_call[c]) << ' '
+        << b.leader_count[c] << ' ' << b.competitors[c];
   }
-  return out;
+  return out.str();
 }
 
 size_t record_at(int index) { return static_cast<size_t>(index) * PLAYER_RECORD_SIZE; }

@@ -74,7 +74,8 @@ std::string players_text(const Snapshot& snapshot) {
 std::string players_csv(const Snapshot& snapshot) {
   std::string out = "record,first_name,last_name,display_name,call_sign,selection";
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
-    out += "," + csv_field(cp437_to_utf8(category_name(c, snapshot.config)));
+    out += ',';
+    out += csv_field(cp437_to_utf8(category_name(c, snapshot.config)));
   }
   out += "\n";
   for (size_t i = 0; i < snapshot.players.size(); ++i) {
@@ -83,9 +84,13 @@ std::string players_csv(const Snapshot& snapshot) {
     for (const std::string& text : {text_of(r.first_name), text_of(r.last_name),
                                     display_name(r), text_of(r.call_sign),
                                     selection_name(r, snapshot.config)}) {
-      out += "," + csv_field(cp437_to_utf8(text));
+      out += ',';
+      out += csv_field(cp437_to_utf8(text));
     }
-    for (int count : category_counts(r)) out += "," + std::to_string(count);
+    for (int count : category_counts(r)) {
+      out += ',';
+      out += std::to_string(count);
+    }
     out += "\n";
   }
   return out;

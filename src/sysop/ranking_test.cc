@@ -75,7 +75,7 @@ TEST_F(RankingAgainstTheDoorTest, FirstPlacesAreTheDoorsLeaders) {
     std::vector<PlayerRecord> players;
     const int count = 1 + static_cast<int>(random() % 30);
     for (int i = 0; i < count; ++i) {
-      const std::string call = "K" + std::to_string(i) + "X";
+      const std::string call = std::string(1, 'K').append(std::to_string(i)).append("X");
       PlayerRecord r = make_player("P", std::to_string(i).c_str(), call.c_str());
       // Few marks, so that counts are often equal.
       for (int m = static_cast<int>(random() % 40); m > 0; --m) {
