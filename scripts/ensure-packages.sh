@@ -2,11 +2,24 @@
 # testing and running the door and the sysop's program need (chromium opens
 # the sysop's web page in a test), when any of them is missing (as root,
 # or through sudo).
-qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config luit
-                  libcli11-dev nlohmann-json3-dev chromium)
+#
+# An entry "a|b" is there when any of its packages is installed, and
+# installs the first when none is. luit, which the demo runs the door under,
+# comes so: on Debian 12 chromium needs x11-utils, which carries a luit of
+# its own, and the separate luit package cannot be installed beside it.
+qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
+                  'x11-utils|luit' libcli11-dev nlohmann-json3-dev chromium)
 qsotrak_missing=()
-for p in "${qsotrak_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || qsotrak_missing+=("$p")
+for qsotrak_entry in "${qsotrak_packages[@]}"; do
+  IFS='|' read -ra qsotrak_choices <<< "$qsotrak_entry"
+  qsotrak_have=0
+  for p in "${qsotrak_choices[@]}"; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      qsotrak_have=1
+      break
+    fi
+  done
+  ((qsotrak_have)) || qsotrak_missing+=("${qsotrak_choices[0]}")
 done
 if ((${#qsotrak_missing[@]})); then
   qsotrak_sudo=""

@@ -23,7 +23,7 @@ bool terminated(const char (&field)[N]) {
 
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
-  return printable_cp437(field_text(field));
+  return shown_cp437(field_text(field));
 }
 
 std::string format(const char* fmt, auto... values) {
@@ -122,7 +122,7 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
                         Repair::recompute_standings});
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    const std::string name = printable_cp437(category_name(c, s.config));
+    const std::string name = shown_cp437(category_name(c, s.config));
     if (!terminated(st.begin_date[c])) {
       problems.push_back({"SYSTEM.DAT: the " + name + " beginning date has no terminator",
                           Repair::none});
@@ -146,7 +146,7 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
                    fresh.player_count));
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    const std::string name = printable_cp437(category_name(c, s.config));
+    const std::string name = shown_cp437(category_name(c, s.config));
     if (field_text(st.leader_call[c]) != field_text(fresh.leader_call[c]) ||
         st.leader_count[c] != fresh.leader_count[c]) {
       differs(format("%s leader %s, a recompute gives %s", name.c_str(),

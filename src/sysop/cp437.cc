@@ -1,4 +1,5 @@
-// Code page 437 to UTF-8, by a table of the 128 characters above ASCII.
+// Code page 437 to UTF-8, by a table of the 128 characters above ASCII, and
+// stored texts made safe for a terminal.
 #include "sysop/cp437.h"
 
 #include <cstdint>
@@ -51,11 +52,11 @@ std::string cp437_to_utf8(std::string_view text) {
   return out;
 }
 
-std::string printable_cp437(std::string_view text) {
+std::string shown_cp437(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     const auto b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
+    if (b < 0x20 || b == 0x7F || b == 0xFF) c = ' ';
   }
   return out;
 }

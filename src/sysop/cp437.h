@@ -11,9 +11,10 @@ namespace qsotrak {
 // gives them; ASCII stays as it is.
 std::string cp437_to_utf8(std::string_view text);
 
-// The text for a terminal or a bulletin in code page 437: control
-// characters (below 32, and 127), which could move the cursor or start an
-// escape sequence, become '?'; every other byte stays.
-std::string printable_cp437(std::string_view text);
+// The text for a terminal or a bulletin in code page 437, as the door shows
+// stored texts: every control byte (below 32, 127 and 255), which could move
+// the cursor or start an escape sequence, becomes a blank; every other byte
+// stays.
+std::string shown_cp437(std::string_view text);
 
 }  // namespace qsotrak

@@ -38,9 +38,9 @@ TEST(Cp437Test, AsciiStaysAndNamesConvertWhole) {
   EXPECT_EQ(cp437_to_utf8("\xC9\xCD\xBB"), "╔═╗");
 }
 
-TEST(Cp437Test, ControlCharactersBecomeQuestionMarksForTerminals) {
-  EXPECT_EQ(printable_cp437("A\x1b[2JB\x07\x7F\r\n"), "A?[2JB????");
-  EXPECT_EQ(printable_cp437("M\x81ller \xCD"), "M\x81ller \xCD");
+TEST(Cp437Test, ControlBytesBecomeBlanksForTerminals) {
+  EXPECT_EQ(shown_cp437("A\x1b[2JB\x07\x7F\r\n\xFF"), "A [2JB     ");
+  EXPECT_EQ(shown_cp437("M\x81ller \xCD"), "M\x81ller \xCD");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ std::string players_text(const Snapshot& snapshot) {
                          bbs_name(r).c_str(), text_of(r.call_sign).c_str(),
                          selection_name(r, snapshot.config).c_str());
     for (int count : counts) used += std::snprintf(line + used, sizeof line - used, " %4d", count);
-    out += printable_cp437(line) + "\n";
+    out += shown_cp437(line) + "\n";
   }
   return out;
 }

@@ -65,7 +65,7 @@ Scores gather_scores(const Snapshot& snapshot) {
 
 std::string scores_text(const Scores& scores) {
   std::string out;
-  auto line = [&out](const std::string& text) { out += printable_cp437(text) + "\n"; };
+  auto line = [&out](const std::string& text) { out += shown_cp437(text) + "\n"; };
 
   if (!scores.title.empty()) line(scores.title);
   line("Worked All States competition: standings");

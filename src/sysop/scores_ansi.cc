@@ -51,7 +51,7 @@ class Bulletin {
     std::string line = BORDER + std::string(1, SIDE);
     int used = 0;
     for (Piece& p : pieces) {
-      std::string text = printable_cp437(p.text);
+      std::string text = shown_cp437(p.text);
       if (used + static_cast<int>(text.size()) > INSIDE) text.resize(INSIDE - used);
       line += p.color + text;
       used += static_cast<int>(text.size());

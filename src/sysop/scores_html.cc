@@ -41,9 +41,9 @@ std::string html(const std::string& cp437) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
       default:
-        // Control characters have no place in a page.
+        // A control byte shows as a blank, as the door shows it.
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += "\xEF\xBF\xBD";
+          out += ' ';
         } else {
           out += c;
         }

@@ -191,7 +191,7 @@ TEST_F(ScoresTest, AnsiStaysOneScreenWithLongAndHostileTexts) {
   const std::string ansi = scores("ansi");
   expect_one_screen(ansi);
   EXPECT_EQ(ansi.find("\x1b[2J", 10), std::string::npos) << "a name's escape sequence went out";
-  EXPECT_NE(visible(ansi).find("Overall Leader: " + std::string(40, 'F') + " ?[2J?[31mEVIL"),
+  EXPECT_NE(visible(ansi).find("Overall Leader: " + std::string(40, 'F') + "  [2J [31mEVIL"),
             std::string::npos);
   EXPECT_NE(visible(ansi).find(" 1. VERYLONGCA 800 "), std::string::npos);
 }
@@ -199,7 +199,7 @@ TEST_F(ScoresTest, AnsiStaysOneScreenWithLongAndHostileTexts) {
 TEST_F(ScoresTest, HtmlEscapesAndConvertsNames) {
   PlayerRecord markup = make_player("A", "B", "K1<I>");
   store_text(markup.display_first, "<script>alert(1)</script>");
-  store_text(markup.display_last, "Tom & \"Jerry\" M\x81ller");
+  store_text(markup.display_last, "Tom &\x07\"Jerry\" M\x81ller");
   mark(markup, 7, 0x10, 0);
   write_competition({markup});
   const std::string page = scores("html");
