@@ -1,6 +1,8 @@
 // The competition lock and the replacement of whole files.
 #include "records/shared_files.h"
 
+#include <cerrno>
+
 #include "platform/file_failures.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
@@ -13,6 +15,16 @@ namespace {
 // How many CompetitionLocks are alive, and the lock file while one is.
 int lock_depth = 0;
 std::unique_ptr<File> held_lock_file;
+
+// Takes away the temporary file of a replacement that failed: left behind,
+// it would only take room, since the next replacement writes it anew
+// anyway. Keeps the errno of the failure; false, for the failure.
+bool discard(const char* temp) {
+  const int error = errno;
+  host().files().remove(temp);
+  errno = error;
+  return false;
+}
 
 }  // namespace
 
@@ -46,27 +58,41 @@ bool may_replace(const char* name) {
   return !fs.exists(name) || fs.exists_read_write(name);
 }
 
+bool try_replace_file(const char* name, const char* temp, const void* data, size_t size) {
+  if (!may_replace(name)) {
+    errno = EACCES;
+    return false;
+  }
+  std::unique_ptr<File> f = host().files().open(temp, OpenMode::create_empty);
+  if (f == nullptr) return false;
+  if (!f->write_at(0, data, size)) return discard(temp);
+  return try_finish_replacement(std::move(f), temp, name);
+}
+
+bool try_finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name) {
+  if (!temp_file->sync()) {
+    const int error = errno;
+    temp_file->close();
+    errno = error;
+    return discard(temp);
+  }
+  if (!temp_file->close()) return discard(temp);
+  if (!host().files().rename(temp, name)) return discard(temp);
+  return true;
+}
+
 void replace_file(const char* name, const char* temp, const void* data, size_t size,
                   const char* failure) {
-  if (!may_replace(name)) fail_with_message(failure);
-  std::unique_ptr<File> f = host().files().open(temp, OpenMode::create_empty);
-  if (f == nullptr) fail_with_message(failure);
-  if (!f->write_at(0, data, size)) abandon_replacement(temp, failure);
-  finish_replacement(std::move(f), temp, name, failure);
+  if (!try_replace_file(name, temp, data, size)) fail_with_message(failure);
 }
 
 void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name,
                         const char* failure) {
-  const bool flushed = temp_file->sync();
-  const bool closed = temp_file->close();
-  if (!flushed || !closed) abandon_replacement(temp, failure);
-  if (!host().files().rename(temp, name)) abandon_replacement(temp, failure);
+  if (!try_finish_replacement(std::move(temp_file), temp, name)) fail_with_message(failure);
 }
 
 void abandon_replacement(const char* temp, const char* failure) {
-  // Left behind, it would only take room: the next replacement writes it
-  // anew anyway.
-  host().files().remove(temp);
+  discard(temp);
   fail_with_message(failure);
 }
 

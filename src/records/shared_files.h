@@ -67,4 +67,11 @@ void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const
 // removed and the program ends with `failure`, the old file in place.
 [[noreturn]] void abandon_replacement(const char* temp, const char* failure);
 
+// replace_file and finish_replacement for a program that reports a failure
+// in its own words: false when a step failed, with errno set to its reason
+// (EACCES for a `name` that may not be replaced); the old file is then in
+// place and the temporary file gone.
+bool try_replace_file(const char* name, const char* temp, const void* data, size_t size);
+bool try_finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name);
+
 }  // namespace qsotrak

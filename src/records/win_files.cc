@@ -42,21 +42,25 @@ void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) 
   }
 }
 
-// The WINNERS.DAT image of the note in the lock file; false when there is
-// no whole note.
-bool read_note(uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
-  File& f = lock_file();
-  const int64_t size = f.size();
-  if (size < 0) fail_with_message(failure);
-  if (size < static_cast<int64_t>(NOTE_SIZE)) return false;
+// The WINNERS.DAT image of the note in `lock`.
+WinNote note_image(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
+  const int64_t size = lock.size();
+  if (size < 0) return WinNote::unreadable;
+  if (size < static_cast<int64_t>(NOTE_SIZE)) return WinNote::none;
   uint8_t note[NOTE_SIZE];
-  if (f.read_at(0, note, NOTE_SIZE) != static_cast<int64_t>(NOTE_SIZE)) fail_with_message(failure);
+  if (lock.read_at(0, note, NOTE_SIZE) != static_cast<int64_t>(NOTE_SIZE)) {
+    return WinNote::unreadable;
+  }
   uint32_t sum = 0;
   for (int i = 0; i < 4; ++i) sum |= static_cast<uint32_t>(note[NOTE_SIZE - 4 + i]) << (8 * i);
-  if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) return false;
-  if (check_sum(note, NOTE_SIZE - 4) != sum) return false;
+  if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) return WinNote::none;
+  if (check_sum(note, NOTE_SIZE - 4) != sum) return WinNote::none;
   std::memcpy(image, note + sizeof NOTE_MARK, WINNER_BLOCK_SIZE);
-  return true;
+  WinnerBlock won{};
+  decode_winner(image, won);
+  const CategoryBits bits = category_bits(won.win_category);
+  if (bits.band == 0 && bits.mode == 0) return WinNote::none;
+  return WinNote::noted;
 }
 
 // Steps 1 to 4 of recording the win that `image` holds.
@@ -116,12 +120,16 @@ bool record_category_win(int category, const char* date) {
 
 void finish_unfinished_win(const char* failure) {
   uint8_t image[WINNER_BLOCK_SIZE];
-  if (!read_note(image, failure)) return;
-  WinnerBlock won{};
-  decode_winner(image, won);
-  const CategoryBits bits = category_bits(won.win_category);
-  if (bits.band == 0 && bits.mode == 0) return;
-  carry_out(image, failure);
+  const WinNote note = note_image(lock_file(), image);
+  if (note == WinNote::unreadable) fail_with_message(failure);
+  if (note == WinNote::noted) carry_out(image, failure);
+}
+
+WinNote read_win_note(File& lock, WinnerBlock& won) {
+  uint8_t image[WINNER_BLOCK_SIZE];
+  const WinNote note = note_image(lock, image);
+  if (note == WinNote::noted) decode_winner(image, won);
+  return note;
 }
 
 }  // namespace qsotrak

@@ -17,6 +17,8 @@
 // the new date with the marks still there.
 #pragma once
 
+#include "records/data_files.h"
+
 namespace qsotrak {
 
 // Records a win of `category` (1..16) on `date` (MM/DD/YY) by the caller
@@ -32,5 +34,13 @@ bool record_category_win(int category, const char* date);
 // outermost CompetitionLock calls it, with its operation's message for a
 // failure.
 void finish_unfinished_win(const char* failure);
+
+// What the lock file holds: no note, a win noted and not yet carried out in
+// every file (its WINNERS.DAT image decoded in `won`), or nothing readable.
+// A note cut short or damaged, or one of no band or mode category, is none,
+// as it is for finish_unfinished_win. Needs no competition lock: a note
+// that is being written is not yet whole, hence none.
+enum class WinNote { none, noted, unreadable };
+WinNote read_win_note(File& lock, WinnerBlock& won);
 
 }  // namespace qsotrak
