@@ -2,12 +2,14 @@
 #include "sysop/snapshot.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "platform/dos_file.h"
 #include "platform/fixed_text.h"
+#include "platform/host.h"
 #include "platform/program_exit.h"
+#include "records/shared_files.h"
+#include "records/win_files.h"
 
 namespace qsotrak {
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 constexpr const char* NO_LEADER = "-----";
+constexpr size_t READ_PIECE = 64 * 1024;
 
 [[noreturn]] void cannot_read(const char* name) {
   const std::string message =
@@ -22,29 +25,43 @@ constexpr const char* NO_LEADER = "-----";
   fail_with_message(message.c_str());
 }
 
-// The whole file, or none when it does not exist. open_data_file refuses a
-// directory of that name and a file that nobody may read, as the door does.
-std::optional<std::string> read_whole(const char* name) {
-  FILE* f = open_data_file(name, "rb");
-  if (f == nullptr) {
-    if (errno == ENOENT) return std::nullopt;
-    cannot_read(name);
-  }
-  std::string bytes;
-  char buffer[64 * 1024];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) cannot_read(name);
-  return bytes;
+// The file opened for reading, or null when it does not exist. The host's
+// file system refuses a directory of that name and a file that nobody may
+// read, as it does for the door.
+std::unique_ptr<File> open_existing(const char* name) {
+  std::unique_ptr<File> f = open_data_file(name, OpenMode::read);
+  if (f == nullptr && errno != ENOENT) cannot_read(name);
+  return f;
 }
 
-// The leading bytes of a block of `size` bytes, the rest zero.
-template <size_t Size>
-void block_image(const std::string& bytes, uint8_t (&image)[Size]) {
-  std::memset(image, 0, Size);
-  std::memcpy(image, bytes.data(), bytes.size() < Size ? bytes.size() : Size);
+// The whole file, or none when it does not exist.
+std::optional<std::string> read_whole(const char* name) {
+  std::unique_ptr<File> f = open_existing(name);
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  for (;;) {
+    const size_t at = bytes.size();
+    bytes.resize(at + READ_PIECE);
+    const int64_t got = f->read_at(at, bytes.data() + at, READ_PIECE);
+    if (got < 0) cannot_read(name);
+    bytes.resize(at + static_cast<size_t>(got));
+    if (got == 0) return bytes;
+  }
+}
+
+// SYSTEM.DAT or WINNERS.DAT: its bytes as read into `image`, and the block
+// decoded from them. A short file fills the leading bytes of a zeroed
+// block. False when the file does not exist.
+template <typename Block, size_t Size>
+bool read_block(const char* name, std::string& image, Block& block,
+                void (*decode)(const uint8_t*, Block&)) {
+  std::optional<std::string> bytes = read_whole(name);
+  if (!bytes) return false;
+  image = std::move(*bytes);
+  uint8_t padded[Size] = {};
+  std::memcpy(padded, image.data(), image.size() < Size ? image.size() : Size);
+  decode(padded, block);
+  return true;
 }
 
 }  // namespace
@@ -64,7 +81,7 @@ Snapshot read_snapshot() {
   // read_door_setup also looks for the drop file; only the configuration
   // counts here. 1 means that QSOTRAK.CFG could not be opened.
   door_config = DoorConfig{};
-  s.config_present = dos_exists(CONFIG_FILE) && read_door_setup() != 1;
+  s.config_present = host().files().exists(CONFIG_FILE) && read_door_setup() != 1;
   s.config = door_config;
   if (!s.config_present) {
     s.config = DoorConfig{};
@@ -78,26 +95,26 @@ Snapshot read_snapshot() {
     std::memcpy(s.players.data(), s.player_image.data(), s.players.size() * PLAYER_RECORD_SIZE);
   }
 
-  if (auto bytes = read_whole(STANDINGS_FILE)) {
-    s.standings_present = true;
-    s.standings_image = std::move(*bytes);
-    uint8_t image[STANDINGS_BLOCK_SIZE];
-    block_image(s.standings_image, image);
-    decode_standings(image, s.standings);
-  } else {
-    s.standings = starting_standings(s.config.begin_date);
-  }
-
-  if (auto bytes = read_whole(WINNER_FILE)) {
-    s.winner_present = true;
-    s.winner_image = std::move(*bytes);
-    uint8_t image[WINNER_BLOCK_SIZE];
-    block_image(s.winner_image, image);
-    decode_winner(image, s.winner);
-  }
+  s.standings_present = read_block<StandingsBlock, STANDINGS_BLOCK_SIZE>(
+      STANDINGS_FILE, s.standings_image, s.standings, decode_standings);
+  if (!s.standings_present) s.standings = starting_standings(s.config.begin_date);
+  s.winner_present = read_block<WinnerBlock, WINNER_BLOCK_SIZE>(WINNER_FILE, s.winner_image,
+                                                                s.winner, decode_winner);
   return s;
 }
 
 std::optional<std::string> read_text_file(const char* name) { return read_whole(name); }
+
+std::optional<WinnerBlock> read_unfinished_win() {
+  std::unique_ptr<File> f = open_existing(LOCK_FILE);
+  if (f == nullptr) return std::nullopt;
+  WinnerBlock won{};
+  switch (read_win_note(*f, won)) {
+    case WinNote::noted: return won;
+    case WinNote::none: return std::nullopt;
+    case WinNote::unreadable: break;
+  }
+  cannot_read(LOCK_FILE);
+}
 
 }  // namespace qsotrak

@@ -1,8 +1,17 @@
 // The door's files as the sysop's program sees them: every read of a data
-// file by this program is here. Each file is read whole into memory, the
-// binary ones decoded through the door's own record formats. A file that is
-// missing is no error: it is recorded as missing. A file that is there but
-// cannot be read is a file error that ends the program with exit code 1.
+// file by this program is here, through the host's files. Each file is read
+// whole into memory, the binary ones decoded through the door's own record
+// formats. A file that is missing is no error: it is recorded as missing. A
+// file that is there but cannot be read is a file error that ends the
+// program with exit code 1.
+//
+// Reading takes no competition lock: the commands that only read (scores,
+// players, check without --repair) then need no write access to the lock
+// file, never wait behind a door, and never write. Each file read is whole,
+// since the doors replace SYSTEM.DAT and WINNERS.DAT in one step; what
+// another node changes meanwhile is seen as the door's own honor roll sees
+// it (a win being recorded may show its new winner before its restart).
+// The commands that write read under the lock (sysop_command.cc).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +51,13 @@ struct Snapshot {
 // Reads QSOTRAK.DAT, SYSTEM.DAT, WINNERS.DAT and QSOTRAK.CFG from the
 // current directory.
 Snapshot read_snapshot();
+
+// The win noted in QSOTRAK.LCK and not yet carried out; none when there is
+// no such note or no lock file. Never while this process holds the
+// competition lock: a record lock ends when the process closes any
+// descriptor of its file, so the lock file opened and closed again here
+// would let the lock go.
+std::optional<WinnerBlock> read_unfinished_win();
 
 // The bytes of a text file such as WASNOT.TXT; none when it is missing.
 std::optional<std::string> read_text_file(const char* name);
