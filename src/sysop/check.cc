@@ -209,25 +209,41 @@ std::vector<Problem> find_problems(const Snapshot& snapshot) {
   return problems;
 }
 
+Problem unfinished_win_problem(const WinnerBlock& won, const DoorConfig& config) {
+  return {"QSOTRAK.LCK: the win of " + shown_cp437(category_name(won.win_category, config)) +
+              " by " + text_of(won.winner_name) + " (" + text_of(won.winner_call) + ") on " +
+              text_of(won.win_date) + " is noted there but not yet carried out in every file",
+          Repair::carry_out_win};
+}
+
 std::vector<std::string> repair_files(const Snapshot& snapshot,
                                       const std::vector<Problem>& problems) {
+  const bool cut = calls_for(problems, Repair::cut_player_file);
+  const bool recompute = calls_for(problems, Repair::recompute_standings);
+  const bool standings_backup = recompute && snapshot.standings_present;
+  // Every backup copy first: one that cannot be written leaves every file
+  // as it was.
   std::vector<std::string> done;
-  if (calls_for(problems, Repair::cut_player_file)) {
-    replace_file(PLAYER_BACKUP, snapshot.player_image);
+  if (calls_for(problems, Repair::carry_out_win)) {
+    done.push_back("Carried out the win noted in QSOTRAK.LCK, on taking the door's lock");
+  }
+  if (cut) {
+    replace_door_file(PLAYER_BACKUP, snapshot.player_image);
     done.push_back(std::string("Copied QSOTRAK.DAT to ") + PLAYER_BACKUP);
-    const uint64_t whole = snapshot.players.size() * PLAYER_RECORD_SIZE;
-    cut_file(PLAYER_FILE, whole);
+  }
+  if (standings_backup) {
+    replace_door_file(STANDINGS_BACKUP, snapshot.standings_image);
+    done.push_back(std::string("Copied SYSTEM.DAT to ") + STANDINGS_BACKUP);
+  }
+  if (cut) {
+    cut_door_file(PLAYER_FILE, snapshot.players.size() * PLAYER_RECORD_SIZE);
     done.push_back(format("Cut QSOTRAK.DAT to its %zu whole records", snapshot.players.size()));
   }
-  if (calls_for(problems, Repair::recompute_standings)) {
-    if (snapshot.standings_present) {
-      replace_file(STANDINGS_BACKUP, snapshot.standings_image);
-      done.push_back(std::string("Copied SYSTEM.DAT to ") + STANDINGS_BACKUP);
-    }
+  if (recompute) {
     uint8_t image[STANDINGS_BLOCK_SIZE];
     encode_standings(recompute_standings(snapshot.players, snapshot.standings), image);
-    replace_file(STANDINGS_FILE,
-                 std::string_view(reinterpret_cast<const char*>(image), sizeof image));
+    replace_door_file(STANDINGS_FILE,
+                      std::string_view(reinterpret_cast<const char*>(image), sizeof image));
     done.push_back("Wrote the recomputed standings to SYSTEM.DAT");
   }
   return done;

@@ -1,6 +1,10 @@
-// Every write of the sysop's program to a file: replacing a file whole in
-// one step, and cutting a file short. A failure is a file error that ends
-// the program with exit code 1, and leaves the file as it was.
+// Every write of the sysop's program to a file, through the host's files
+// and the door's own whole-file replacement: a new file, flushed to the
+// disk and renamed over the old one, so that a reader sees the old file or
+// the new one, never a part. A failure is a file error that ends the
+// program with exit code 1 and a message naming the file and the reason,
+// the file as it was. A file without any write permission bit is the
+// sysop's write-protected file and is never written, even by root.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +13,27 @@
 
 namespace qsotrak {
 
-// Replaces `path` by `bytes`: they go to a new file in the same directory,
-// which is flushed to the disk and then renamed over `path`, so that a
-// reader sees the old file or the new one, never a part. A file replaced
-// keeps its permission bits; a new one gets 0666 less the umask. A file
-// without any write permission bit is the sysop's write-protected file and
-// is not replaced, even by root.
-void replace_file(const std::string& path, std::string_view bytes);
+// The sysop's program's message for a competition lock not had within its
+// time (another node writing), a lock file that cannot be opened, or a win
+// noted there that cannot be carried out.
+inline constexpr const char* SYSOP_LOCK_FAILURE =
+    "qsotrak-sysop: cannot lock the door's files: QSOTRAK.LCK was held elsewhere for 10 "
+    "seconds or cannot be opened, or the win noted in it cannot be carried out\n";
 
-// Cuts the file `path` to its first `size` bytes and flushes it.
-void cut_file(const std::string& path, uint64_t size);
+// Replaces the door's file `name` (in the current directory) by `bytes`,
+// written first under the name with .TMP for its extension, as the door
+// writes its own. Only under the competition lock, which keeps every other
+// writer of that name away.
+void replace_door_file(const char* name, std::string_view bytes);
+
+// Cuts the door's file `name` to its first `size` bytes and flushes it.
+// Under the competition lock.
+void cut_door_file(const char* name, uint64_t size);
+
+// Replaces the output file `path` (of -o, anywhere) by `bytes`, written
+// first under a name in the same directory that is this process's own,
+// for two runs may write the same output at once. It gets the permissions
+// of a new file.
+void replace_output_file(const std::string& path, std::string_view bytes);
 
 }  // namespace qsotrak

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
 #include "sysop/lockout.h"
@@ -52,7 +54,7 @@ void deliver(const Options& options, const std::string& bytes) {
   if (options.output.empty()) {
     say(bytes);
   } else {
-    replace_file(options.output, bytes);
+    replace_output_file(options.output, bytes);
   }
 }
 
@@ -88,9 +90,17 @@ std::string count_of(size_t n) {
   return std::to_string(n) + (n == 1 ? " problem" : " problems");
 }
 
+// check reads without the lock; check --repair holds it from before its
+// first read of the data files to after its last write, and taking it
+// carries out a win noted in QSOTRAK.LCK first. That note is read before
+// (read_unfinished_win) and reported with the rest.
 int run_check(const Options& options) {
+  const std::optional<WinnerBlock> noted = read_unfinished_win();
+  std::optional<CompetitionLock> lock;
+  if (options.repair) lock.emplace(SYSOP_LOCK_FAILURE);
   const Snapshot snapshot = read_snapshot();
-  const std::vector<Problem> problems = find_problems(snapshot);
+  std::vector<Problem> problems = find_problems(snapshot);
+  if (noted) problems.insert(problems.begin(), unfinished_win_problem(*noted, snapshot.config));
   if (problems.empty()) {
     say("The files are sound.\n");
     return 0;
@@ -115,18 +125,22 @@ int run_check(const Options& options) {
   return 1;
 }
 
+// lock and unlock read WASNOT.TXT and write it under the competition lock,
+// so that a deletion on another node, which adds to it, is never lost.
 void run_lock(const Options& options) {
+  CompetitionLock lock(SYSOP_LOCK_FAILURE);
   const std::string name = list_name(options.first, options.last);
   const std::string list = read_text_file(LOCKOUT_LIST_FILE).value_or("");
   if (list_names(list, name)) {
     say(name + " is on " + LOCKOUT_LIST_FILE + " already; nothing was changed.\n");
     return;
   }
-  replace_file(LOCKOUT_LIST_FILE, list_with(list, name));
+  replace_door_file(LOCKOUT_LIST_FILE, list_with(list, name));
   say("Added " + name + " to " + LOCKOUT_LIST_FILE + ".\n");
 }
 
 void run_unlock(const Options& options) {
+  CompetitionLock lock(SYSOP_LOCK_FAILURE);
   const std::string name = list_name(options.first, options.last);
   const auto list = read_text_file(LOCKOUT_LIST_FILE);
   int removed = 0;
@@ -135,7 +149,7 @@ void run_unlock(const Options& options) {
     say(name + " is not on " + LOCKOUT_LIST_FILE + "; nothing was changed.\n");
     return;
   }
-  replace_file(LOCKOUT_LIST_FILE, kept);
+  replace_door_file(LOCKOUT_LIST_FILE, kept);
   say("Took " + std::to_string(removed) + (removed == 1 ? " line" : " lines") + " naming " +
       name + " off " + LOCKOUT_LIST_FILE + ".\n");
 }
