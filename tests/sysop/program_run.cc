@@ -21,13 +21,11 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-ProgramResult run_binary(const std::vector<std::string>& argv) {
-  char out_name[] = "/tmp/qsotrak-run-out-XXXXXX";
-  char err_name[] = "/tmp/qsotrak-run-err-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  const int err_fd = mkstemp(err_name);
-  const pid_t pid = fork();
-  if (pid == 0) {
+RunningProgram::RunningProgram(const std::vector<std::string>& argv) {
+  const int out_fd = mkstemp(out_name_);
+  const int err_fd = mkstemp(err_name_);
+  pid_ = fork();
+  if (pid_ == 0) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     std::vector<char*> args;
@@ -36,15 +34,29 @@ ProgramResult run_binary(const std::vector<std::string>& argv) {
     execvp(args[0], args.data());
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
   close(out_fd);
   close(err_fd);
-  ProgramResult result{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                       slurp(out_name), slurp(err_name)};
-  unlink(out_name);
-  unlink(err_name);
-  return result;
+}
+
+RunningProgram::~RunningProgram() {
+  if (!ended_) finish();
+  unlink(out_name_);
+  unlink(err_name_);
+}
+
+bool RunningProgram::ended() {
+  if (!ended_) ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+  return ended_;
+}
+
+ProgramResult RunningProgram::finish() {
+  if (!ended_) ended_ = waitpid(pid_, &status_, 0) == pid_;
+  return {WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_), slurp(out_name_),
+          slurp(err_name_)};
+}
+
+ProgramResult run_binary(const std::vector<std::string>& argv) {
+  return RunningProgram(argv).finish();
 }
 
 std::string find_on_path(const std::string& name) {

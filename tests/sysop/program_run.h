@@ -13,6 +13,28 @@ struct ProgramResult {
   std::string err;
 };
 
+// A program started and not yet waited for.
+class RunningProgram {
+ public:
+  // Starts `argv` (argv[0] looked up on PATH).
+  explicit RunningProgram(const std::vector<std::string>& argv);
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  ~RunningProgram();
+
+  // Whether it has ended by now, without waiting.
+  bool ended();
+  // Waits for its end.
+  ProgramResult finish();
+
+ private:
+  char out_name_[32] = "/tmp/qsotrak-run-out-XXXXXX";
+  char err_name_[32] = "/tmp/qsotrak-run-err-XXXXXX";
+  int pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
 // Runs `argv` (argv[0] looked up on PATH) and waits for its end.
 ProgramResult run_binary(const std::vector<std::string>& argv);
 

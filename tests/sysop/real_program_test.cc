@@ -1,9 +1,13 @@
 // The installed program's own ways: its output through a pipe, its exit
-// codes, and -C.
+// codes, -C, and the door's lock held by another process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "program_run.h"
 #include "support/sysop_fixture.h"
@@ -39,6 +43,29 @@ TEST_F(RealProgramTest, ResultsOnTheStandardOutputAndExitCodes) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("qsotrak-sysop: "), std::string::npos);
+}
+
+// Another process (a door on another node) holds the lock on QSOTRAK.LCK:
+// lock waits for it, changing nothing meanwhile, and goes on once it is
+// let go.
+TEST_F(RealProgramTest, WaitsForTheLockThatAnotherProcessHolds) {
+  write_competition(small_competition());
+  const int lock_fd = ::open("QSOTRAK.LCK", O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(lock_fd, 0);
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(lock_fd, F_SETLK, &whole), 0);
+
+  sysop_tests::RunningProgram sysop({QSOTRAK_SYSOP_BINARY, "-C", dir, "lock", "Mary", "Jones"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(sysop.ended()) << "it waits for the lock";
+  EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+
+  ::close(lock_fd);  // lets the lock go
+  const sysop_tests::ProgramResult run = sysop.finish();
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "Mary Jones\r\n");
 }
 
 }  // namespace
