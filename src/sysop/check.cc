@@ -8,7 +8,7 @@
 
 #include "board/categories.h"
 #include "platform/fixed_text.h"
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/fixed_text.h"
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 #include "sysop/ranking.h"
 
 namespace qsotrak {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 #include "sysop/scores.h"
 
 namespace qsotrak {

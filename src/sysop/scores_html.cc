@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/categories.h"
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 #include "sysop/scores.h"
 #include "sysop/tile_map.h"
 

@@ -23,8 +23,6 @@ namespace qsotrak::e2e {
 constexpr int SCREEN_ROWS = 25;
 constexpr int SCREEN_COLS = 80;
 
-// The UTF-8 form of one code page 437 byte (0x80..0xFF); ASCII stays itself.
-std::string cp437_to_utf8(unsigned char byte);
 // How many screen cells a UTF-8 text takes: one per character.
 int cells(std::string_view utf8);
 

@@ -17,7 +17,6 @@ TEST(TerminalTest, HighBytesAreCodePage437) {
   EXPECT_EQ(t.text_at(4, 1, 9), "¢Çü║╔█ß\u00A0!");
   EXPECT_EQ(t.cursor_row(), 4);
   EXPECT_EQ(t.cursor_col(), 10);
-  EXPECT_EQ(cp437_to_utf8('A'), "A");
 }
 
 TEST(TerminalTest, EraseDisplayAndFormFeedHomeTheCursor) {

@@ -1,11 +1,15 @@
-// Texts of the door's files, which hold names in code page 437 as the BBS
-// and the callers typed them, turned into what each output needs.
+// Code page 437, the door's character set: its screens draw with it, and
+// the texts of its files hold names in it as the BBS and the callers typed
+// them. Here turned into UTF-8, or made safe to show on a terminal.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace qsotrak {
+
+// Appends the UTF-8 form of the code point `c` to `out`.
+void append_utf8(std::string& out, char32_t c);
 
 // The text in UTF-8: bytes 0x80 to 0xFF become the characters code page 437
 // gives them; ASCII stays as it is.

@@ -1,6 +1,6 @@
 // Code page 437 to UTF-8, by a table of the 128 characters above ASCII, and
 // stored texts made safe for a terminal.
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 
 #include <cstdint>
 
@@ -27,27 +27,32 @@ constexpr char16_t HIGH_HALF[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char16_t c) {
+}  // namespace
+
+void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char byte : text) {
     const auto b = static_cast<uint8_t>(byte);
-    append_utf8(out, b < 0x80 ? static_cast<char16_t>(b) : HIGH_HALF[b - 0x80]);
+    append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{HIGH_HALF[b - 0x80]});
   }
   return out;
 }

@@ -1,4 +1,4 @@
-#include "sysop/cp437.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -36,6 +36,9 @@ TEST(Cp437Test, AsciiStaysAndNamesConvertWhole) {
   EXPECT_EQ(cp437_to_utf8("W1AW <b> & 100%"), "W1AW <b> & 100%");
   EXPECT_EQ(cp437_to_utf8("M\x81ller \x9A\x84"), "Müller Üä");
   EXPECT_EQ(cp437_to_utf8("\xC9\xCD\xBB"), "╔═╗");
+  std::string beyond;
+  append_utf8(beyond, U'\U0001F4FB');  // a code point of four bytes
+  EXPECT_EQ(beyond, "📻");
 }
 
 TEST(Cp437Test, ControlBytesBecomeBlanksForTerminals) {
