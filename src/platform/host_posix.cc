@@ -17,6 +17,7 @@
 #include "platform/posix_keys.h"
 #include "platform/posix_output.h"
 #include "platform/posix_signals.h"
+#include "platform/program_exit.h"
 
 namespace qsotrak {
 
@@ -438,5 +439,20 @@ class PosixHost : public Host {
 }  // namespace
 
 std::unique_ptr<Host> make_posix_host() { return std::make_unique<PosixHost>(); }
+
+int run_on_posix_host(void (*program)(int argc, const char* const* argv), int argc,
+                      const char* const* argv) {
+  std::unique_ptr<Host> posix = make_posix_host();
+  set_host(posix.get());
+  int code = 0;
+  try {
+    program(argc, argv);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  posix.reset();
+  set_host(nullptr);
+  return code;
+}
 
 }  // namespace qsotrak

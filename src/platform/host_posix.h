@@ -17,4 +17,10 @@ namespace qsotrak {
 // at a time.
 std::unique_ptr<Host> make_posix_host();
 
+// A program's main on the POSIX host: installs it, runs `program`, which
+// ends by ProgramExit, and returns its exit code once the host is destroyed
+// again (which restores the terminal and line settings).
+int run_on_posix_host(void (*program)(int argc, const char* const* argv), int argc,
+                      const char* const* argv);
+
 }  // namespace qsotrak

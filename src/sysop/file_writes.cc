@@ -1,8 +1,6 @@
 // Writing files for the sysop's program over the door's own replacement.
 #include "sysop/file_writes.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -44,7 +42,8 @@ void replace_output_file(const std::string& path, std::string_view bytes) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  replace_or_fail(path, directory + "." + base + "." + std::to_string(::getpid()) + ".tmp", bytes);
+  const std::string run = std::to_string(host().process_id());
+  replace_or_fail(path, directory + "." + base + "." + run + ".tmp", bytes);
 }
 
 }  // namespace qsotrak
