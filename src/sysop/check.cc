@@ -2,7 +2,6 @@
 // right answer.
 #include "sysop/check.h"
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -11,6 +10,7 @@
 #include "platform/cp437.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
+#include "sysop/record_texts.h"
 
 namespace qsotrak {
 
@@ -22,19 +22,13 @@ bool terminated(const char (&field)[N]) {
 }
 
 template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return shown_cp437(field_text(field));
-}
-
-std::string format(const char* fmt, auto... values) {
-  char line[512];
-  std::snprintf(line, sizeof line, fmt, values...);
-  return line;
+std::string shown_text(const char (&field)[N]) {
+  return shown_cp437(text_of(field));
 }
 
 std::string record_label(size_t index, const PlayerRecord& r) {
-  return format("QSOTRAK.DAT record %zu (%s %s)", index, text_of(r.first_name).c_str(),
-                text_of(r.last_name).c_str());
+  return formatted("QSOTRAK.DAT record %zu (%s %s)", index, shown_text(r.first_name).c_str(),
+                shown_text(r.last_name).c_str());
 }
 
 // The name pair as the lookup compares it: each name cut to what its field
@@ -53,7 +47,7 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
   const size_t whole = s.players.size() * PLAYER_RECORD_SIZE;
   if (s.player_image.size() != whole) {
     problems.push_back(
-        {format("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
+        {formatted("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
                 "(its length is not a multiple of %zu)",
                 s.player_image.size() - whole, s.player_image.size() - whole == 1 ? "byte" : "bytes",
                 s.players.size(), s.player_image.size() - whole == 1 ? "is" : "are",
@@ -82,7 +76,7 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
     }
     if (!is_board_selection(r.band_select, r.mode_select)) {
       problems.push_back({record_label(i, r) +
-                              format(": selection %02X %02X is none of the 17 categories",
+                              formatted(": selection %02X %02X is none of the 17 categories",
                                      r.band_select, r.mode_select),
                           Repair::none});
     }
@@ -90,14 +84,14 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
     if (!added) {
       problems.push_back(
           {record_label(i, r) +
-               format(": the same names as record %zu, so sign-on never finds it", first->second),
+               formatted(": the same names as record %zu, so sign-on never finds it", first->second),
            Repair::none});
     }
   }
 }
 
 std::string leader_text(const StandingsBlock& b, int c) {
-  return format("%s [%d]", text_of(b.leader_call[c]).c_str(), b.leader_count[c]);
+  return formatted("%s [%d]", shown_text(b.leader_call[c]).c_str(), b.leader_count[c]);
 }
 
 void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
@@ -113,7 +107,7 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
   }
   const StandingsBlock& st = s.standings;
   if (s.standings_image.size() != STANDINGS_BLOCK_SIZE) {
-    problems.push_back({format("SYSTEM.DAT: %zu bytes, a standings block is %zu",
+    problems.push_back({formatted("SYSTEM.DAT: %zu bytes, a standings block is %zu",
                                s.standings_image.size(), STANDINGS_BLOCK_SIZE),
                         Repair::recompute_standings});
   }
@@ -138,22 +132,22 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
     problems.push_back({"SYSTEM.DAT: " + what, Repair::recompute_standings});
   };
   if (field_text(st.overall_leader) != field_text(fresh.overall_leader)) {
-    differs(format("overall leader \"%s\", a recompute gives \"%s\"",
-                   text_of(st.overall_leader).c_str(), text_of(fresh.overall_leader).c_str()));
+    differs(formatted("overall leader \"%s\", a recompute gives \"%s\"",
+                   shown_text(st.overall_leader).c_str(), shown_text(fresh.overall_leader).c_str()));
   }
   if (st.player_count != fresh.player_count) {
-    differs(format("player count %d, a recompute gives %d", st.player_count,
+    differs(formatted("player count %d, a recompute gives %d", st.player_count,
                    fresh.player_count));
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
     const std::string name = shown_cp437(category_name(c, s.config));
     if (field_text(st.leader_call[c]) != field_text(fresh.leader_call[c]) ||
         st.leader_count[c] != fresh.leader_count[c]) {
-      differs(format("%s leader %s, a recompute gives %s", name.c_str(),
+      differs(formatted("%s leader %s, a recompute gives %s", name.c_str(),
                      leader_text(st, c).c_str(), leader_text(fresh, c).c_str()));
     }
     if (st.competitors[c] != fresh.competitors[c]) {
-      differs(format("%s competitors %d, a recompute gives %d", name.c_str(),
+      differs(formatted("%s competitors %d, a recompute gives %d", name.c_str(),
                      st.competitors[c], fresh.competitors[c]));
     }
   }
@@ -170,7 +164,7 @@ void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
   }
   const WinnerBlock& w = s.winner;
   if (s.winner_image.size() != WINNER_BLOCK_SIZE) {
-    problems.push_back({format("WINNERS.DAT: %zu bytes, a winner block is %zu",
+    problems.push_back({formatted("WINNERS.DAT: %zu bytes, a winner block is %zu",
                                s.winner_image.size(), WINNER_BLOCK_SIZE),
                         Repair::none});
   }
@@ -186,7 +180,7 @@ void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
   }
   if (w.win_category < 0 || w.win_category >= CATEGORY_COUNT) {
     problems.push_back(
-        {format("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
+        {formatted("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
                 w.win_category),
          Repair::none});
   }
@@ -211,8 +205,8 @@ std::vector<Problem> find_problems(const Snapshot& snapshot) {
 
 Problem unfinished_win_problem(const WinnerBlock& won, const DoorConfig& config) {
   return {"QSOTRAK.LCK: the win of " + shown_cp437(category_name(won.win_category, config)) +
-              " by " + text_of(won.winner_name) + " (" + text_of(won.winner_call) + ") on " +
-              text_of(won.win_date) + " is noted there but not yet carried out in every file",
+              " by " + shown_text(won.winner_name) + " (" + shown_text(won.winner_call) + ") on " +
+              shown_text(won.win_date) + " is noted there but not yet carried out in every file",
           Repair::carry_out_win};
 }
 
@@ -237,7 +231,7 @@ std::vector<std::string> repair_files(const Snapshot& snapshot,
   }
   if (cut) {
     cut_door_file(PLAYER_FILE, snapshot.players.size() * PLAYER_RECORD_SIZE);
-    done.push_back(format("Cut QSOTRAK.DAT to its %zu whole records", snapshot.players.size()));
+    done.push_back(formatted("Cut QSOTRAK.DAT to its %zu whole records", snapshot.players.size()));
   }
   if (recompute) {
     uint8_t image[STANDINGS_BLOCK_SIZE];

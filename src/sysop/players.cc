@@ -5,26 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/fixed_text.h"
 #include "platform/cp437.h"
 #include "sysop/ranking.h"
+#include "sysop/record_texts.h"
 
 namespace qsotrak {
 
 namespace {
-
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field_text(field));
-}
-
-std::string bbs_name(const PlayerRecord& r) {
-  return text_of(r.first_name) + " " + text_of(r.last_name);
-}
-
-std::string display_name(const PlayerRecord& r) {
-  return text_of(r.display_first) + " " + text_of(r.display_last);
-}
 
 // The selection as the board shows it; a pair that is none of the
 // seventeen, which the board opens as all bands and modes, with its bytes.

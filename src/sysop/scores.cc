@@ -2,32 +2,15 @@
 // forms of them.
 #include "sysop/scores.h"
 
-#include <cstdio>
-
 #include <nlohmann/json.hpp>
 
-#include "platform/fixed_text.h"
 #include "platform/cp437.h"
 #include "sysop/ranking.h"
+#include "sysop/record_texts.h"
 
 namespace qsotrak {
 
 namespace {
-
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field_text(field));
-}
-
-std::string display_name(const PlayerRecord& r) {
-  return text_of(r.display_first) + " " + text_of(r.display_last);
-}
-
-std::string format(const char* fmt, auto... values) {
-  char line[256];
-  std::snprintf(line, sizeof line, fmt, values...);
-  return line;
-}
 
 // Category 0 counts marks over every band and mode; the others count states.
 const char* count_unit(Category c) { return c == 0 ? "marks" : "states"; }
@@ -86,10 +69,10 @@ std::string scores_text(const Scores& scores) {
        (scores.overall_leader.empty()
             ? std::string("none yet")
             : scores.overall_leader + ", " + scores.categories[0].leader_call));
-  line(format("  %-10s  %-20s  %6s  %11s  %s", "Category", "Leader", "Count", "Competitors",
+  line(formatted("  %-10s  %-20s  %6s  %11s  %s", "Category", "Leader", "Count", "Competitors",
               "Counts from"));
   for (const CategoryScores& c : scores.categories) {
-    line(format("  %-10.10s  %-20.20s  %6d  %11d  %s", c.name.c_str(), c.leader_call.c_str(),
+    line(formatted("  %-10.10s  %-20.20s  %6d  %11d  %s", c.name.c_str(), c.leader_call.c_str(),
                 c.leader_count, c.competitors, c.begin_date.c_str()));
   }
   for (const CategoryScores& c : scores.categories) {
@@ -97,7 +80,7 @@ std::string scores_text(const Scores& scores) {
     line("First ten: " + c.name + " (" + count_unit(c.category) + ")");
     if (c.top.empty()) line("  Nobody has a state here yet.");
     for (const Placed& p : c.top) {
-      line(format("  %2d. %-40.40s  %-20.20s  %3d", p.place, p.name.c_str(), p.call.c_str(),
+      line(formatted("  %2d. %-40.40s  %-20.20s  %3d", p.place, p.name.c_str(), p.call.c_str(),
                   p.count));
     }
   }
