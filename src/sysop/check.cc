@@ -6,8 +6,8 @@
 #include <map>
 
 #include "board/categories.h"
-#include "platform/fixed_text.h"
 #include "platform/cp437.h"
+#include "platform/fixed_text.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
@@ -28,7 +28,7 @@ std::string shown_text(const char (&field)[N]) {
 
 std::string record_label(size_t index, const PlayerRecord& r) {
   return formatted("QSOTRAK.DAT record %zu (%s %s)", index, shown_text(r.first_name).c_str(),
-                shown_text(r.last_name).c_str());
+                   shown_text(r.last_name).c_str());
 }
 
 // The name pair as the lookup compares it: each name cut to what its field
@@ -48,10 +48,10 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
   if (s.player_image.size() != whole) {
     problems.push_back(
         {formatted("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
-                "(its length is not a multiple of %zu)",
-                s.player_image.size() - whole, s.player_image.size() - whole == 1 ? "byte" : "bytes",
-                s.players.size(), s.player_image.size() - whole == 1 ? "is" : "are",
-                PLAYER_RECORD_SIZE),
+                   "(its length is not a multiple of %zu)",
+                   s.player_image.size() - whole,
+                   s.player_image.size() - whole == 1 ? "byte" : "bytes", s.players.size(),
+                   s.player_image.size() - whole == 1 ? "is" : "are", PLAYER_RECORD_SIZE),
          Repair::cut_player_file});
   }
   std::map<std::string, size_t> first_of_name;
@@ -75,17 +75,17 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
       problems.push_back({record_label(i, r) + ": the call sign is empty", Repair::none});
     }
     if (!is_board_selection(r.band_select, r.mode_select)) {
-      problems.push_back({record_label(i, r) +
-                              formatted(": selection %02X %02X is none of the 17 categories",
-                                     r.band_select, r.mode_select),
-                          Repair::none});
+      problems.push_back(
+          {record_label(i, r) + formatted(": selection %02X %02X is none of the 17 categories",
+                                          r.band_select, r.mode_select),
+           Repair::none});
     }
     const auto [first, added] = first_of_name.emplace(lookup_key(r), i);
     if (!added) {
-      problems.push_back(
-          {record_label(i, r) +
-               formatted(": the same names as record %zu, so sign-on never finds it", first->second),
-           Repair::none});
+      problems.push_back({record_label(i, r) +
+                              formatted(": the same names as record %zu, so sign-on never finds it",
+                                        first->second),
+                          Repair::none});
     }
   }
 }
@@ -94,23 +94,35 @@ std::string leader_text(const StandingsBlock& b, int c) {
   return formatted("%s [%d]", shown_text(b.leader_call[c]).c_str(), b.leader_count[c]);
 }
 
+// SYSTEM.DAT or WINNERS.DAT as a whole: missing, which `missing` tells of
+// when that is a problem (else null), or of another length than its
+// block. False when it is missing.
+bool check_block_file(const char* file, bool present, const std::string& image, size_t size,
+                      const char* block, const char* missing, Repair repair,
+                      std::vector<Problem>& problems) {
+  if (!present) {
+    if (missing != nullptr) problems.push_back({std::string(file) + ": " + missing, repair});
+    return false;
+  }
+  if (image.size() != size) {
+    problems.push_back(
+        {formatted("%s: %zu bytes, a %s block is %zu", file, image.size(), block, size), repair});
+  }
+  return true;
+}
+
 void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
-  if (!s.standings_present) {
-    // Without SYSTEM.DAT the door creates both system files anew, which
-    // would lose the latest win.
-    if (s.winner_present) {
-      problems.push_back({"SYSTEM.DAT: missing; the door would create it anew together with an "
-                          "empty WINNERS.DAT, losing the latest win",
-                          Repair::recompute_standings});
-    }
+  // Without SYSTEM.DAT the door creates both system files anew, which
+  // would lose the latest win.
+  const char* missing = s.winner_present ? "missing; the door would create it anew together "
+                                           "with an empty WINNERS.DAT, losing the latest win"
+                                         : nullptr;
+  if (!check_block_file(STANDINGS_FILE, s.standings_present, s.standings_image,
+                        STANDINGS_BLOCK_SIZE, "standings", missing, Repair::recompute_standings,
+                        problems)) {
     return;
   }
   const StandingsBlock& st = s.standings;
-  if (s.standings_image.size() != STANDINGS_BLOCK_SIZE) {
-    problems.push_back({formatted("SYSTEM.DAT: %zu bytes, a standings block is %zu",
-                               s.standings_image.size(), STANDINGS_BLOCK_SIZE),
-                        Repair::recompute_standings});
-  }
   if (!terminated(st.overall_leader)) {
     problems.push_back({"SYSTEM.DAT: the overall leader's name has no terminator",
                         Repair::recompute_standings});
@@ -133,41 +145,36 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
   };
   if (field_text(st.overall_leader) != field_text(fresh.overall_leader)) {
     differs(formatted("overall leader \"%s\", a recompute gives \"%s\"",
-                   shown_text(st.overall_leader).c_str(), shown_text(fresh.overall_leader).c_str()));
+                      shown_text(st.overall_leader).c_str(),
+                      shown_text(fresh.overall_leader).c_str()));
   }
   if (st.player_count != fresh.player_count) {
-    differs(formatted("player count %d, a recompute gives %d", st.player_count,
-                   fresh.player_count));
+    differs(
+        formatted("player count %d, a recompute gives %d", st.player_count, fresh.player_count));
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
     const std::string name = shown_cp437(category_name(c, s.config));
     if (field_text(st.leader_call[c]) != field_text(fresh.leader_call[c]) ||
         st.leader_count[c] != fresh.leader_count[c]) {
       differs(formatted("%s leader %s, a recompute gives %s", name.c_str(),
-                     leader_text(st, c).c_str(), leader_text(fresh, c).c_str()));
+                        leader_text(st, c).c_str(), leader_text(fresh, c).c_str()));
     }
     if (st.competitors[c] != fresh.competitors[c]) {
-      differs(formatted("%s competitors %d, a recompute gives %d", name.c_str(),
-                     st.competitors[c], fresh.competitors[c]));
+      differs(formatted("%s competitors %d, a recompute gives %d", name.c_str(), st.competitors[c],
+                        fresh.competitors[c]));
     }
   }
 }
 
 void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
-  if (!s.winner_present) {
-    if (s.standings_present) {
-      problems.push_back({"WINNERS.DAT: missing; the door stops with a file error while "
-                          "SYSTEM.DAT is there without it",
-                          Repair::none});
-    }
+  const char* missing = s.standings_present ? "missing; the door stops with a file error while "
+                                              "SYSTEM.DAT is there without it"
+                                            : nullptr;
+  if (!check_block_file(WINNER_FILE, s.winner_present, s.winner_image, WINNER_BLOCK_SIZE, "winner",
+                        missing, Repair::none, problems)) {
     return;
   }
   const WinnerBlock& w = s.winner;
-  if (s.winner_image.size() != WINNER_BLOCK_SIZE) {
-    problems.push_back({formatted("WINNERS.DAT: %zu bytes, a winner block is %zu",
-                               s.winner_image.size(), WINNER_BLOCK_SIZE),
-                        Repair::none});
-  }
   if (w.winner_name[0] == '\0') return;  // nobody has won: the rest means nothing
   if (!terminated(w.winner_name)) {
     problems.push_back({"WINNERS.DAT: the winner's name has no terminator", Repair::none});
@@ -181,7 +188,7 @@ void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
   if (w.win_category < 0 || w.win_category >= CATEGORY_COUNT) {
     problems.push_back(
         {formatted("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
-                w.win_category),
+                   w.win_category),
          Repair::none});
   }
 }
