@@ -41,6 +41,15 @@ void save_winner(const char* failure) {
 
 }  // namespace
 
+StandingsBlock starting_standings(const char* begin_date) {
+  StandingsBlock block{};
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    store_text(block.begin_date[c], begin_date);
+    store_text(block.leader_call[c], NO_LEADER);
+  }
+  return block;
+}
+
 void load_system_files() {
   uint8_t image[STANDINGS_BLOCK_SIZE];
   encode_standings(standings, image);
@@ -64,11 +73,7 @@ void create_system_files() {
   static constexpr std::string_view CREATING = "\n\nCreating necessary System files...\n\n";
   host().error_write(CREATING);
 
-  standings = StandingsBlock{};
-  for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    store_text(standings.begin_date[c], door_config.begin_date);
-    store_text(standings.leader_call[c], NO_LEADER);
-  }
+  standings = starting_standings(door_config.begin_date);
   winner = WinnerBlock{};
   save_standings(COULDNT_OPEN_LOWER);
   save_winner(COULDNT_OPEN_LOWER);

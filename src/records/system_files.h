@@ -3,7 +3,13 @@
 // with exit code 1 and its message.
 #pragma once
 
+#include "records/data_files.h"
+
 namespace qsotrak {
+
+// The standings of a new competition: no leaders, every category counting
+// from `begin_date`.
+StandingsBlock starting_standings(const char* begin_date);
 
 // Reads SYSTEM.DAT into standings and WINNERS.DAT into winner.
 void load_system_files();

@@ -9,13 +9,9 @@
 namespace qsotrak {
 
 Selection category_selection(Category category) {
-  if (category >= 1 && category <= 8) {
-    return {static_cast<BandMask>(0x80 >> (category - 1)), 0};
-  }
-  if (category >= 9 && category <= 16) {
-    return {0, static_cast<ModeMask>(0x80 >> (category - 9))};
-  }
-  return {ALL_BITS, ALL_BITS};
+  const CategoryBits bits = category_bits(category);
+  if (bits.band == 0 && bits.mode == 0) return {ALL_BITS, ALL_BITS};
+  return {bits.band, bits.mode};
 }
 
 bool is_board_selection(BandMask band, ModeMask mode) {

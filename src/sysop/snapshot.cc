@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/shared_files.h"
+#include "records/system_files.h"
 #include "records/win_files.h"
 
 namespace qsotrak {
@@ -16,7 +17,6 @@ namespace qsotrak {
 namespace {
 
 constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
-constexpr const char* NO_LEADER = "-----";
 constexpr size_t READ_PIECE = 64 * 1024;
 
 [[noreturn]] void cannot_read(const char* name) {
@@ -65,15 +65,6 @@ bool read_block(const char* name, std::string& image, Block& block,
 }
 
 }  // namespace
-
-StandingsBlock starting_standings(const char* begin_date) {
-  StandingsBlock block{};
-  for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    store_text(block.begin_date[c], begin_date);
-    store_text(block.leader_call[c], NO_LEADER);
-  }
-  return block;
-}
 
 Snapshot read_snapshot() {
   Snapshot s;

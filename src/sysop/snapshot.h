@@ -62,8 +62,4 @@ std::optional<WinnerBlock> read_unfinished_win();
 // The bytes of a text file such as WASNOT.TXT; none when it is missing.
 std::optional<std::string> read_text_file(const char* name);
 
-// The standings the door creates for a new competition: no leaders, every
-// category counting from `begin_date`.
-StandingsBlock starting_standings(const char* begin_date);
-
 }  // namespace qsotrak
