@@ -14,13 +14,8 @@ namespace {
 using namespace testing_players;
 
 std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1) {
-    lines.push_back(text.substr(at, lf - at));
-  }
-  EXPECT_EQ(at, text.size()) << "the last line has no line end";
-  return lines;
+  EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line has no line end";
+  return split_lines(text, "\n");
 }
 
 class PlayersTest : public SysopTest {
@@ -94,11 +89,7 @@ TEST_F(PlayersTest, Csv) {
 
 TEST_F(PlayersTest, Json) {
   const nlohmann::json doc = nlohmann::json::parse(players("json"));
-  struct JsonCase {
-    const char* pointer;
-    nlohmann::json value;
-  };
-  const JsonCase cases[] = {
+  expect_json_at(doc, {
       {"/categories/16", "RTTY"},
       {"/players/0/first_name", "JOHN"},
       {"/players/0/call_sign", "W1AW"},
@@ -110,12 +101,7 @@ TEST_F(PlayersTest, Json) {
       {"/players/4/last_name", "Name, \"Q\""},
       {"/players/4/selection", 0},
       {"/players/4/band_select", 0x30},
-  };
-  for (const JsonCase& c : cases) {
-    const nlohmann::json::json_pointer at(c.pointer);
-    ASSERT_TRUE(doc.contains(at)) << c.pointer;
-    EXPECT_EQ(doc[at], c.value) << c.pointer;
-  }
+  });
   EXPECT_EQ(doc["players"].size(), 5u);
 }
 

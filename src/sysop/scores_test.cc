@@ -14,16 +14,6 @@ namespace {
 
 using namespace testing_players;
 
-std::vector<std::string> split_lines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  for (size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size()) {
-    lines.push_back(text.substr(at, next - at));
-  }
-  if (at < text.size()) lines.push_back(text.substr(at));
-  return lines;
-}
-
 // What a terminal shows of a line: the text without its escape sequences.
 std::string visible(const std::string& line) {
   std::string out;
@@ -92,11 +82,7 @@ TEST_F(ScoresTest, Text) {
 
 TEST_F(ScoresTest, Json) {
   const nlohmann::json doc = nlohmann::json::parse(scores("json"));
-  struct JsonCase {
-    const char* pointer;
-    nlohmann::json value;
-  };
-  const JsonCase cases[] = {
+  expect_json_at(doc, {
       {"/title", "Test BBS WAS Competition"},
       {"/overall_leader/name", "MARY JONES"},
       {"/overall_leader/call", "KB9XYZ"},
@@ -118,12 +104,7 @@ TEST_F(ScoresTest, Json) {
       {"/categories/0/competitors", 4},
       {"/categories/0/begin_date", "01/01/26"},
       {"/categories/0/top/2/count", 2},
-  };
-  for (const JsonCase& c : cases) {
-    const nlohmann::json::json_pointer at(c.pointer);
-    ASSERT_TRUE(doc.contains(at)) << c.pointer;
-    EXPECT_EQ(doc[at], c.value) << c.pointer;
-  }
+  });
   EXPECT_EQ(doc["categories"].size(), 17u);
   EXPECT_EQ(doc["categories"][0]["top"].size(), 3u);
 }

@@ -3,7 +3,10 @@
 // whose files the door's own code writes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,31 @@
 #include "sysop/sysop_command.h"
 
 namespace qsotrak {
+
+// The lines of `text`, each ended by `end`; a last piece without it too.
+inline std::vector<std::string> split_lines(const std::string& text, const std::string& end) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size()) {
+    lines.push_back(text.substr(at, next - at));
+  }
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
+}
+
+// A value that a JSON document must hold at a JSON pointer.
+struct JsonAt {
+  const char* pointer;
+  nlohmann::json value;
+};
+
+inline void expect_json_at(const nlohmann::json& doc, const std::vector<JsonAt>& expected) {
+  for (const JsonAt& e : expected) {
+    const nlohmann::json::json_pointer at(e.pointer);
+    ASSERT_TRUE(doc.contains(at)) << e.pointer;
+    EXPECT_EQ(doc[at], e.value) << e.pointer;
+  }
+}
 
 class SysopTest : public DoorTest {
  protected:
