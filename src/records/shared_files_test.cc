@@ -21,6 +21,7 @@
 #include "records/system_files.h"
 #include "records/win_files.h"
 #include "support/door_fixture.h"
+#include "support/file_faults.h"
 #include "support/test_players.h"
 
 namespace qsotrak {
@@ -124,33 +125,16 @@ TEST_F(SharedFilesTest, EachFailurePointKeepsTheOldFileAndReportsTheFileError) {
     std::strcpy(standings.overall_leader, "Changed In Memory");
     std::strcpy(winner.winner_name, "Changed In Memory");
     const auto before = files_now();
-    if (c.op == FileOp::lock) {
-      sim.disk.set_lock_held_elsewhere(true);
-    } else if (c.room >= 0) {
-      sim.disk.set_disk_room(c.room);
-    } else {
-      sim.disk.fail(c.op, 0, c.error, c.file);
-    }
+    const FileFault fault{c.op, c.file, c.error, c.room};
+    make_fault(sim.disk, fault);
 
     EXPECT_EQ(exit_code_of(c.operation), 1);
-    int failed = 0;
-    for (const auto& e : sim.disk.events) {
-      if (e.op == c.op && (e.name == c.file || e.to == c.file) && e.error == c.error) ++failed;
-    }
-    EXPECT_GE(failed, 1) << "the failure asked for happened";
+    EXPECT_GE(failures_of(sim.disk, fault), 1) << "the failure asked for happened";
     // A creation says so first.
     EXPECT_TRUE(sim.errors == c.message ||
                 sim.errors == std::string("\n\nCreating necessary System files...\n\n") + c.message)
         << sim.errors;
-    const auto after = files_now();
-    for (const auto& [name, bytes] : before) {
-      if (c.changed.count(name) == 0) {
-        EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
-      }
-    }
-    // Nothing new is left behind: a failed replacement takes its temporary
-    // file away.
-    for (const auto& [name, bytes] : after) EXPECT_EQ(before.count(name), 1u) << name;
+    expect_kept(before, files_now(), c.changed);
     EXPECT_EQ(sim.console.find("Adding user"), std::string::npos);
   }
 }

@@ -16,6 +16,7 @@
 #include "platform/sim_files.h"
 #include "records/shared_files.h"
 #include "records/win_files.h"
+#include "support/file_faults.h"
 #include "support/sysop_fixture.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
@@ -106,33 +107,14 @@ TEST_F(LockedWritesTest, EachFailurePointKeepsTheOldFileAndSaysWhy) {
     damaged_competition();
     write_bytes("page.html", "the old page");
     const auto before = files_now();
-    if (c.op == FileOp::lock) {
-      sim.disk.set_lock_held_elsewhere(true);
-    } else if (c.room >= 0) {
-      sim.disk.set_disk_room(c.room);
-    } else {
-      sim.disk.fail(c.op, 0, c.error, c.file);
-    }
+    const FileFault fault{c.op, c.file, c.error, c.room};
+    make_fault(sim.disk, fault);
 
     const Run run = sysop(c.args);
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, c.message);
-    int failed = 0;
-    for (const auto& e : sim.disk.events) {
-      const bool on_file = *c.file == '\0' || e.name == c.file || e.to == c.file;
-      if (e.op == c.op && on_file && e.error == c.error) ++failed;
-    }
-    EXPECT_GE(failed, 1) << "the failure asked for happened";
-    const auto after = files_now();
-    for (const auto& [name, bytes] : before) {
-      if (c.changed.count(name) == 0) {
-        EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", bytes) << name;
-      }
-    }
-    // Nothing else is made: a failed replacement takes its new file away.
-    for (const auto& [name, bytes] : after) {
-      EXPECT_TRUE(before.count(name) == 1 || c.changed.count(name) == 1) << name;
-    }
+    EXPECT_GE(failures_of(sim.disk, fault), 1) << "the failure asked for happened";
+    expect_kept(before, files_now(), c.changed);
     EXPECT_EQ(read_bytes(LOCK_FILE), "");
   }
 }
