@@ -34,8 +34,12 @@ constexpr const char* FOOTER =
     "\n"
     "Exit codes:\n"
     "  0  done; for check: the files are sound (or sound after --repair)\n"
-    "  1  a wrong command line, a file that could not be read or written, or\n"
-    "     files that check found wrong\n";
+    "  1  a wrong command line, a file that could not be read or written, the\n"
+    "     door's lock (QSOTRAK.LCK) not had within 10 seconds, or files that\n"
+    "     check found wrong\n"
+    "\n"
+    "check --repair, lock and unlock hold the door's lock while they read and\n"
+    "write, as the doors do; scores, players and check only read.\n";
 
 struct Options {
   std::string directory;
