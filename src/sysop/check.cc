@@ -226,7 +226,7 @@ std::vector<std::string> repair_files(const Snapshot& snapshot,
   // as it was.
   std::vector<std::string> done;
   if (calls_for(problems, Repair::carry_out_win)) {
-    done.push_back("Carried out the win noted in QSOTRAK.LCK, on taking the door's lock");
+    done.push_back("The win noted in QSOTRAK.LCK is carried out in every file now");
   }
   if (cut) {
     replace_door_file(PLAYER_BACKUP, snapshot.player_image);

@@ -274,7 +274,7 @@ TEST_F(UnfinishedWinTest, RepairReportsItAndChecksTheFilesAsTheWinLeavesThem) {
   EXPECT_NE(run.out.find("SYSTEM.DAT: 20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Carried out the win noted in QSOTRAK.LCK, on taking the door's lock\n"
+  EXPECT_NE(run.out.find("The win noted in QSOTRAK.LCK is carried out in every file now\n"
                          "Copied SYSTEM.DAT to SYSTEM.BAK\n"),
             std::string::npos)
       << run.out;
