@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -191,24 +192,43 @@ void DoorProcess::reap(int status) {
   }
 }
 
-void DoorProcess::pump(int timeout_ms) {
+void DoorProcess::add_poll_fds(std::vector<pollfd>& fds) const {
   if (pid_ <= 0) return;
-  pollfd fds[3];
-  int n = 0;
-  if (master_ >= 0) fds[n++] = pollfd{master_, POLLIN, 0};
-  if (errors_fd_ >= 0) fds[n++] = pollfd{errors_fd_, POLLIN, 0};
+  if (master_ >= 0) fds.push_back(pollfd{master_, POLLIN, 0});
+  if (errors_fd_ >= 0) fds.push_back(pollfd{errors_fd_, POLLIN, 0});
+  if (pidfd_ >= 0) fds.push_back(pollfd{pidfd_, POLLIN, 0});
+}
+
+void DoorProcess::pump_for(std::chrono::nanoseconds timeout) {
+  if (pid_ <= 0) return;
+  std::vector<pollfd> fds;
+  add_poll_fds(fds);
   // Without a process descriptor the end is looked for in short slices.
-  if (pidfd_ >= 0) {
-    fds[n++] = pollfd{pidfd_, POLLIN, 0};
-  } else if (timeout_ms > 20) {
-    timeout_ms = 20;
-  }
-  int ready = poll(fds, static_cast<nfds_t>(n), timeout_ms);
+  if (pidfd_ < 0) timeout = std::min<std::chrono::nanoseconds>(timeout, std::chrono::milliseconds(20));
+  timespec wait{};
+  wait.tv_sec = static_cast<time_t>(timeout.count() / 1'000'000'000);
+  wait.tv_nsec = static_cast<long>(timeout.count() % 1'000'000'000);
+  int ready = ppoll(fds.data(), fds.size(), &wait, nullptr);
   if (ready < 0 && errno != EINTR) fail("poll");
   read_line();
   read_errors();
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) reap(status);
+}
+
+bool DoorProcess::kill_at(std::chrono::steady_clock::time_point when) {
+  while (pid_ > 0) {
+    auto left = when - std::chrono::steady_clock::now();
+    if (left <= std::chrono::nanoseconds(0)) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      reap(status);
+      return true;
+    }
+    pump_for(left);
+  }
+  return false;
 }
 
 ::testing::AssertionResult DoorProcess::wait_until(const std::function<bool()>& done,

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,15 @@ class DoorProcess {
   // in time (it is then killed). A death by signal gives 128 + the signal.
   int wait_for_exit(int timeout_ms = WAIT_LIMIT_MS);
   bool running() const { return pid_ > 0; }
+  // Lets the program run until `when` and kills it with SIGKILL if it is
+  // still running then. True when it was killed, false when it had ended.
+  bool kill_at(std::chrono::steady_clock::time_point when);
+
+  // Waiting on several programs at once: add_poll_fds() adds what poll()
+  // should watch for this one (nothing once it has ended); take_ready()
+  // reads whatever has come, without waiting, and notices the end.
+  void add_poll_fds(std::vector<pollfd>& fds) const;
+  void take_ready() { pump_for(std::chrono::nanoseconds(0)); }
 
   const Terminal& screen() const { return screen_; }
   // Every byte the door sent on the line so far, exactly as it came.
@@ -67,8 +78,9 @@ class DoorProcess {
   std::string failure_context() const;
 
  private:
-  // Reads whatever is ready within timeout_ms; notices the program's end.
-  void pump(int timeout_ms);
+  // Reads whatever is ready within the time given; notices the program's end.
+  void pump(int timeout_ms) { pump_for(std::chrono::milliseconds(timeout_ms)); }
+  void pump_for(std::chrono::nanoseconds timeout);
   void read_line();
   void read_errors();
   void reap(int status);

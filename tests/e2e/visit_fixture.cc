@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "player_file.h"
+
 namespace qsotrak::e2e {
 
 namespace {
@@ -187,12 +189,16 @@ void VisitTest::write_config(const std::string& title, const std::string& eighth
   write_file("QSOTRAK.CFG", title + "\r\n.\r\n" + eighth + "\r\n" + begin_date + "\r\n");
 }
 
-void VisitTest::write_drop_file(const Caller& c, const std::string& name) const {
+std::string drop_file_text(const Caller& c) {
   const std::string lines[] = {"QSOTRAK TEST BBS", "SYSOP", "PERSON", c.com, c.line, "0", c.first, c.last,
                                "ANYTOWN, USA", std::to_string(c.graphics), "100", std::to_string(c.minutes)};
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  write_file(name, text);
+  return text;
+}
+
+void VisitTest::write_drop_file(const Caller& c, const std::string& name) const {
+  write_file(name, drop_file_text(c));
 }
 
 void VisitTest::use_samples() const {
@@ -204,16 +210,7 @@ void VisitTest::use_samples() const {
 PlayerRecord VisitTest::make_player(const std::string& first, const std::string& last,
                                     const std::string& display_first, const std::string& display_last,
                                     const std::string& call) {
-  PlayerRecord p;
-  std::memset(&p, 0, sizeof p);
-  std::strncpy(p.first_name, first.c_str(), sizeof p.first_name - 1);
-  std::strncpy(p.last_name, last.c_str(), sizeof p.last_name - 1);
-  std::strncpy(p.display_first, display_first.c_str(), sizeof p.display_first - 1);
-  std::strncpy(p.display_last, display_last.c_str(), sizeof p.display_last - 1);
-  std::strncpy(p.call_sign, call.c_str(), sizeof p.call_sign - 1);
-  p.band_select = 0xFF;
-  p.mode_select = 0xFF;
-  return p;
+  return player_record(first, last, display_first, display_last, call);
 }
 
 void VisitTest::write_players(const std::vector<PlayerRecord>& players) const {

@@ -45,6 +45,9 @@ struct Caller {
   int minutes = 60;
 };
 
+// DORINFO1.DEF's lines for the caller, with DOS line ends.
+std::string drop_file_text(const Caller& caller);
+
 // SYSTEM.DAT as bytes, read and written field by field at the offsets the
 // file fixes, so that the tests do not take the door's own reading of it.
 class SystemFile {
