@@ -28,8 +28,9 @@ int bits_differing(const uint8_t* a, const uint8_t* b) {
 // terminators and the category.
 std::string winner_of(const std::string& bytes) {
   const int category = static_cast<int16_t>(static_cast<uint8_t>(bytes[82]) | static_cast<uint8_t>(bytes[83]) << 8);
-  return "\"" + text_of(bytes, 0, 61) + "\" " + text_of(bytes, 61, 11) + " " + text_of(bytes, 72, 9) +
-         " category " + std::to_string(category);
+  std::string text(1, '"');
+  text.append(text_of(bytes, 0, 61)).append("\" ").append(text_of(bytes, 61, 11)).append(" ");
+  return text.append(text_of(bytes, 72, 9)).append(" category ").append(std::to_string(category));
 }
 
 }  // namespace

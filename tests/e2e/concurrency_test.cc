@@ -72,8 +72,10 @@ class ConcurrencyTest : public VisitTest {
   }
   // Names and call signs of players, by number: no digit in the first three
   // characters of a last name, so that it is never taken for a call sign.
-  static std::string last_name(long n) { return "Q" + letters_for(n, 3); }
-  static std::string call_sign(long n) { return "K" + std::to_string(n % 10) + letters_for(n, 3); }
+  static std::string last_name(long n) { return std::string(1, 'Q').append(letters_for(n, 3)); }
+  static std::string call_sign(long n) {
+    return std::string(1, 'K').append(std::to_string(n % 10)).append(letters_for(n, 3));
+  }
 
   // Registered players that are not of the crowd, from the end of the file.
   std::vector<std::string> regulars() const {

@@ -142,9 +142,9 @@ std::string crowd_file(long count, const std::string& first, uint32_t seed) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(count) * PLAYER_RECORD_SIZE);
   for (long i = 0; i < count; ++i) {
-    const std::string last = "CROWD" + letters_for(i, 5);
-    PlayerRecord r = player_record(first, last, display_name(first), display_name(last),
-                                   "N" + std::to_string(i % 10) + letters_for(i, 4));
+    const std::string last = std::string("CROWD").append(letters_for(i, 5));
+    const std::string call = std::string(1, 'N').append(std::to_string(i % 10)).append(letters_for(i, 4));
+    PlayerRecord r = player_record(first, last, display_name(first), display_name(last), call);
     // A third of the crowd idle, the rest with a few bands and modes.
     if (i % 3 != 0) {
       const auto bands = static_cast<uint8_t>(rng());

@@ -1,0 +1,305 @@
+// What keeping the files safe for several nodes costs.
+//
+// SavePlayer and ComputeStandings run the door's own save_player() and
+// compute_standings(), on the POSIX host as the door runs them, on player
+// files of 100, 10,000 and 1,000,000 players: whatever locking, flushing and
+// whole-file replacing the door's code does is in their figures, so that the
+// same benchmark run on two versions of the door gives the cost of the
+// change. Beside them, the pieces on their own: an advisory record lock
+// taken and given back (on an open lock file, and with the lock file opened
+// and closed around it), SYSTEM.DAT and WINNERS.DAT rewritten in place as
+// the door always did, and replaced whole (a new file written, flushed to
+// disk with fsync, renamed over the old one and the directory flushed),
+// with and without the flushes, so that what fsync costs here shows.
+//
+// DeletePlayerMode runs the real program (`qsotrak NOBODY HERE` in the
+// door's directory; the program given as the first argument, or the one in
+// the build tree beside bench/) on 1,000,000 players, in turns with `cp` of
+// the player file, `sync` of the copy and one read of the copy, and reports
+// both and their ratio (x_cp_sync_read). The disk is flushed before each of
+// them, outside the times, so that neither pays for the other's writes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/door_config.h"
+#include "platform/host.h"
+#include "platform/host_posix.h"
+#include "records/data_files.h"
+#include "records/maintenance.h"
+#include "records/system_files.h"
+
+namespace {
+
+using namespace qsotrak;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+std::string scratch_root;
+std::string door_program;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A player file of `players` records as a competition fills it: a third of
+// the players idle, the rest with marks scattered over a few bands and
+// modes.
+void write_player_file(long players) {
+  std::mt19937 rng(12345);
+  std::vector<PlayerRecord> block;
+  FILE* f = std::fopen(PLAYER_FILE, "wb");
+  for (long i = 0; i < players; ++i) {
+    PlayerRecord r{};
+    char first[32], last[32], call[32];
+    std::snprintf(first, sizeof first, "FIRST%ld", i);
+    std::snprintf(last, sizeof last, "LAST%ld", i % 977);
+    std::snprintf(call, sizeof call, "K%ldX%ld", i % 10, i);
+    store_text(r.first_name, first);
+    store_text(r.last_name, last);
+    store_text(r.display_first, first);
+    store_text(r.display_last, last);
+    store_text(r.call_sign, call);
+    if (i % 3 != 0) {
+      const auto bands = static_cast<uint8_t>(rng());
+      const auto modes = static_cast<uint8_t>(rng());
+      for (int s = 0; s < STATE_COUNT; ++s) {
+        if (rng() % 100 < 40) r.band_marks[s] = static_cast<uint8_t>(rng()) & bands;
+        if (rng() % 100 < 20) r.mode_marks[s] = static_cast<uint8_t>(rng()) & modes;
+      }
+    }
+    r.band_select = 0xFF;
+    r.mode_select = 0xFF;
+    block.push_back(r);
+    if (block.size() == 4096 || i + 1 == players) {
+      std::fwrite(block.data(), PLAYER_RECORD_SIZE, block.size(), f);
+      block.clear();
+    }
+  }
+  std::fclose(f);
+}
+
+// Makes the door's directory of `players` the current one, with its files,
+// made the first time.
+void use_directory(long players) {
+  const std::string dir = scratch_root + "/" + std::to_string(players);
+  if (!fs::exists(dir)) {
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    std::strcpy(door_config.begin_date, "01/01/26");
+    create_system_files();
+    write_player_file(players);
+  }
+  fs::current_path(dir);
+}
+
+void flush_disk() {
+  int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  syncfs(fd);
+  ::close(fd);
+}
+
+// Runs a program in the current directory with its output thrown away and
+// waits for it; false when it did not end with exit code 0.
+bool run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void set_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<int64_t>(PLAYER_RECORD_SIZE));
+}
+
+// The caller in the middle of the file quits the board: his record, the
+// system files, the recompute.
+void BM_SavePlayer(benchmark::State& state) {
+  use_directory(state.range(0));
+  load_system_files();
+  current_index = static_cast<int32_t>(state.range(0) / 2);
+  FILE* f = std::fopen(PLAYER_FILE, "rb");
+  std::fseek(f, static_cast<long>(current_index) * static_cast<long>(PLAYER_RECORD_SIZE), SEEK_SET);
+  read_player(f, current_player);
+  std::fclose(f);
+  for (auto _ : state) save_player(current_index);
+  set_bytes(state);
+}
+
+void BM_ComputeStandings(benchmark::State& state) {
+  use_directory(state.range(0));
+  for (auto _ : state) compute_standings();
+  set_bytes(state);
+}
+
+// An exclusive record lock on the whole lock file, taken and given back.
+bool lock(int fd, short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  return fcntl(fd, F_SETLKW, &l) == 0;
+}
+
+void BM_LockOpenFile(benchmark::State& state) {
+  use_directory(100);
+  const int fd = ::open("BENCH.LCK", O_RDWR | O_CREAT, 0644);
+  for (auto _ : state) {
+    lock(fd, F_WRLCK);
+    lock(fd, F_UNLCK);
+  }
+  ::close(fd);
+}
+
+void BM_LockOpeningTheFile(benchmark::State& state) {
+  use_directory(100);
+  for (auto _ : state) {
+    const int fd = ::open("BENCH.LCK", O_RDWR | O_CREAT, 0644);
+    lock(fd, F_WRLCK);
+    lock(fd, F_UNLCK);
+    ::close(fd);
+  }
+}
+
+// SYSTEM.DAT and WINNERS.DAT, each as the door writes it in one save.
+const std::string standings_image(STANDINGS_BLOCK_SIZE, 'S');
+const std::string winner_image(WINNER_BLOCK_SIZE, 'W');
+
+void rewrite_in_place(const char* name, const std::string& bytes) {
+  FILE* f = std::fopen(name, "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void replace_whole(const char* name, const std::string& bytes, bool flush) {
+  const std::string temporary = std::string(name) + ".NEW";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+  if (flush) fsync(fd);
+  ::close(fd);
+  std::rename(temporary.c_str(), name);
+  if (flush) {
+    const int dir = ::open(".", O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    ::close(dir);
+  }
+}
+
+void BM_SystemFilesRewrittenInPlace(benchmark::State& state) {
+  use_directory(100);
+  for (auto _ : state) {
+    rewrite_in_place("BENCH_S.DAT", standings_image);
+    rewrite_in_place("BENCH_W.DAT", winner_image);
+  }
+}
+
+void BM_SystemFilesReplacedWhole(benchmark::State& state) {
+  use_directory(100);
+  const bool flush = state.range(0) != 0;
+  for (auto _ : state) {
+    replace_whole("BENCH_S.DAT", standings_image, flush);
+    replace_whole("BENCH_W.DAT", winner_image, flush);
+  }
+  state.SetLabel(flush ? "with fsync of file and directory" : "without fsync");
+}
+
+// The real program deleting a name that is not registered, so that every
+// turn rewrites the whole file, against cp, sync and one read.
+void BM_DeletePlayerMode(benchmark::State& state) {
+  use_directory(state.range(0));
+  double door_seconds = 0, copy_seconds = 0;
+  std::vector<char> chunk(1 << 20);
+  for (auto _ : state) {
+    flush_disk();
+    auto start = Clock::now();
+    if (!run({door_program, "NOBODY", "HERE"})) state.SkipWithError("the door did not end with exit code 0");
+    const double door = seconds_since(start);
+    door_seconds += door;
+    state.SetIterationTime(door);
+
+    flush_disk();
+    start = Clock::now();
+    if (!run({"cp", PLAYER_FILE, "COPY.DAT"}) || !run({"sync", "COPY.DAT"})) state.SkipWithError("cp or sync failed");
+    const int fd = ::open("COPY.DAT", O_RDONLY);
+    while (::read(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(fd);
+    copy_seconds += seconds_since(start);
+  }
+  fs::remove("COPY.DAT");
+  const double turns = static_cast<double>(state.iterations());
+  state.counters["door_ms"] = 1e3 * door_seconds / turns;
+  state.counters["cp_sync_read_ms"] = 1e3 * copy_seconds / turns;
+  state.counters["x_cp_sync_read"] = door_seconds / copy_seconds;
+  set_bytes(state);
+}
+
+void register_all() {
+  for (long players : {100L, 10'000L, 1'000'000L}) {
+    benchmark::RegisterBenchmark("SavePlayer", BM_SavePlayer)->Arg(players)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ComputeStandings", BM_ComputeStandings)->Arg(players)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("LockOpenFile", BM_LockOpenFile)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("LockOpeningTheFile", BM_LockOpeningTheFile)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("SystemFilesRewrittenInPlace", BM_SystemFilesRewrittenInPlace)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("SystemFilesReplacedWhole", BM_SystemFilesReplacedWhole)
+      ->Arg(0)
+      ->Arg(1)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("DeletePlayerMode", BM_DeletePlayerMode)
+      ->Arg(1'000'000)
+      ->Iterations(5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+std::string door_path(int argc, char** argv) {
+  if (argc > 1) return fs::absolute(argv[1]).string();
+  return (fs::canonical("/proc/self/exe").parent_path().parent_path() / "qsotrak").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  door_program = door_path(argc, argv);
+  // The door's own host, so that its files are reached as the door reaches
+  // them. Ctrl-C still ends the benchmark: the host would take it for a
+  // caller hanging up.
+  std::unique_ptr<Host> host = make_posix_host();
+  set_host(host.get());
+  signal(SIGINT, SIG_DFL);
+  char tmpl[] = "/tmp/qsotrak-shared-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return 1;
+  scratch_root = tmpl;
+  register_all();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  fs::current_path("/");
+  fs::remove_all(scratch_root);
+  set_host(nullptr);
+  return 0;
+}
