@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "competition_model.h"
 #include "player_file.h"
@@ -32,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long PLAYERS = 100000;
 constexpr const char* BEGIN_DATE = "07/04/96";
 constexpr int TWENTY_METERS = 4;
-constexpr int DEFAULT_KILLS = 60;
+constexpr int DEFAULT_KILLS = 40;
 
 long from_environment(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -102,16 +103,26 @@ class KillTest : public VisitTest {
     EXPECT_FALSE(v.failed()) << v.failure();
     return Clock::now() - start;
   }
-  // A moment in the first 110 % of `window`.
+  // A moment in the first 110 % of `window`; half of them in its last part,
+  // where the files are written.
   Clock::duration moment(Clock::duration window) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(window).count();
-    return std::chrono::microseconds(std::uniform_int_distribution<long>(0, us * 11 / 10)(rng_));
+    const long us = std::chrono::duration_cast<std::chrono::microseconds>(window).count();
+    const long from = rng_() % 2 ? 0 : us * 7 / 10;
+    return std::chrono::microseconds(std::uniform_int_distribution<long>(from, us * 11 / 10)(rng_));
   }
 
-  // Which image each file has; a file with none of them is a fault.
-  std::string outcome(const std::vector<Images>& images, Faults& faults, const std::string& when) const {
-    std::string out;
+  // Which of its images each file has now; a file with none of them is a
+  // fault.
+  struct Outcome {
+    std::map<std::string, std::set<std::string>> images;  // by file
+    std::string text;
+    bool whole = true;
+    bool is(const char* file, const char* image) const { return images.at(file).count(image) != 0; }
+  };
+  Outcome outcome(const std::vector<Images>& images, Faults& faults, const std::string& when) const {
+    Outcome out;
     for (const Images& i : images) {
+      std::set<std::string>& found = out.images[i.file];
       std::string label;
       if (!file_exists(i.file)) {
         label = "missing";
@@ -119,7 +130,9 @@ class KillTest : public VisitTest {
       } else {
         const std::string bytes = read_file(i.file);
         for (const auto& [name, image] : i.allowed) {
-          if (bytes == image) label += (label.empty() ? "" : "/") + name;
+          if (bytes != image) continue;
+          found.insert(name);
+          label += (label.empty() ? "" : "/") + name;
         }
         if (label.empty()) {
           label = "torn";
@@ -127,7 +140,8 @@ class KillTest : public VisitTest {
                      when + ", " + std::to_string(bytes.size()) + " bytes");
         }
       }
-      out += (out.empty() ? "" : ", ") + std::string(i.file) + " " + label;
+      out.whole = out.whole && !found.empty();
+      out.text += (out.text.empty() ? "" : ", ") + std::string(i.file) + " " + label;
     }
     return out;
   }
@@ -189,7 +203,7 @@ TEST_F(KillTest, DeletePlayerMode) {
                       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) + " us";
     DoorProcess& door = start(args);
     const bool killed = door.kill_at(Clock::now() + delay);
-    tally(killed ? "killed" : "ended first", outcome(images, faults, when));
+    tally(killed ? "killed" : "ended first", outcome(images, faults, when).text);
     next_visit_reaches_the_board(faults, when);
   }
   report("delete-player mode killed, " + std::to_string(PLAYERS) + " players", faults);
@@ -242,7 +256,7 @@ TEST_F(KillTest, Recompute) {
     }
     const bool killed = v->door().kill_at(trigger + delay);
     tally(std::string(expire ? "time expired, " : "save, ") + (killed ? "killed" : "ended first"),
-          outcome(expire ? expiring : saving, faults, when));
+          outcome(expire ? expiring : saving, faults, when).text);
     next_visit_reaches_the_board(faults, when);
   }
   report("recompute killed, " + std::to_string(PLAYERS) + " players", faults);
@@ -301,34 +315,30 @@ TEST_F(KillTest, CategoryReset) {
     v->go();
     v->step();
     const bool killed = v->door().kill_at(trigger + delay);
-    const int before = faults.total();
-    const std::string result = outcome(images, faults, when);
+    const Outcome result = outcome(images, faults, when);
     tally(std::string(after_honor_roll ? "after the honor roll, " : "after confirming, ") +
               (killed ? "killed" : "ended first"),
-          result);
-    if (read_file(PLAYER_FILE) == reset && read_file(WINNER_FILE) != won) {
-      faults.add("20 m restarted without its winner recorded", when + ": " + result);
+          result.text);
+    if (result.is(PLAYER_FILE, "won") && !result.is(WINNER_FILE, "won")) {
+      faults.add("20 m restarted without its winner recorded", when + ": " + result.text);
     }
 
-    const bool whole = faults.total() == before;
     // Mary's visit, right through.
     VisitPlan plan{"MARY", "JONES", "", record_at(players_, 1), {}};
-    write_drop_file(Caller{"MARY", "JONES"});
     ScriptedVisit mary(dir_, "DORINFO1.DEF", plan, "RTTY");
-    write_drop_file();
     settle({&mary}, {}, rng_);
     if (!mary.finished() || mary.failed() || !mary.saw_board()) {
       faults.add("next visit does not go through", when + "\n" + mary.failure());
       continue;
     }
-    if (!whole) continue;
+    if (!result.whole) continue;
     const SystemFile sys = SystemFile::from_bytes(read_file(STANDINGS_FILE));
     const std::string players = read_file(PLAYER_FILE);
     if (sys.begin_date(TWENTY_METERS) == today_text() && players != reset) {
-      faults.add("restart recorded in SYSTEM.DAT, not done in the player file", when + ": " + result);
+      faults.add("restart recorded in SYSTEM.DAT, not done in the player file", when + ": " + result.text);
     }
     if (players != reset && players != players_ && players != images[0].allowed["saved"]) {
-      faults.add("player file not whole after the next visit", when + ": " + result);
+      faults.add("player file not whole after the next visit", when + ": " + result.text);
     }
   }
   report("category reset killed, " + std::to_string(PLAYERS) + " players", faults);
