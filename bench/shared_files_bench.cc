@@ -143,7 +143,7 @@ void BM_SavePlayer(benchmark::State& state) {
   current_index = static_cast<int32_t>(state.range(0) / 2);
   FILE* f = std::fopen(PLAYER_FILE, "rb");
   std::fseek(f, static_cast<long>(current_index) * static_cast<long>(PLAYER_RECORD_SIZE), SEEK_SET);
-  read_player(f, current_player);
+  if (std::fread(&current_player, PLAYER_RECORD_SIZE, 1, f) != 1) state.SkipWithError("no record to save");
   std::fclose(f);
   for (auto _ : state) save_player(current_index);
   set_bytes(state);

@@ -52,6 +52,7 @@ class ConcurrencyTest : public VisitTest {
     VisitTest::SetUp();
     seed_ = static_cast<uint32_t>(from_environment("QSOTRAK_STRESS_SEED", 20261224));
     rng_.seed(seed_);
+    order_rng_.seed(seed_ + 1);
     write_config("Test BBS WAS Competition", EIGHTH_MODE, BEGIN_DATE);
     for (int i = 0; i < REGULARS; ++i) add_regular();
     const std::string crowd = crowd_file(CROWD, "CROWD", seed_);
@@ -157,9 +158,13 @@ class ConcurrencyTest : public VisitTest {
     for (const auto& p : runs_) v.push_back(p.get());
     return v;
   }
-  void settle_all(const std::function<bool()>& until = nullptr) { settle(all_visits(), all_runs(), rng_, until); }
-  // Lets the visits go on together, each taking its next step at once.
-  void go_together(const std::vector<ScriptedVisit*>& group) {
+  void settle_all(const std::function<bool()>& until = nullptr) {
+    settle(all_visits(), all_runs(), order_rng_, until);
+  }
+  // Lets the visits go on together, each taking its next step at once, in
+  // an order drawn for the round.
+  void go_together(std::vector<ScriptedVisit*> group) {
+    std::shuffle(group.begin(), group.end(), rng_);
     for (ScriptedVisit* v : group) v->go();
     for (ScriptedVisit* v : group) v->step();
   }
@@ -189,7 +194,10 @@ class ConcurrencyTest : public VisitTest {
   std::string report(long rounds) const;
 
   uint32_t seed_ = 0;
-  std::mt19937 rng_;
+  // The rounds and what is done in them follow from the seed alone; the
+  // order in which ready visits take their steps draws on a generator of
+  // its own, since how often it is drawn depends on timing.
+  std::mt19937 rng_, order_rng_;
   CompetitionModel model_{BEGIN_DATE};
   long names_ = 0;
   std::vector<std::unique_ptr<ScriptedVisit>> visits_;

@@ -52,6 +52,7 @@ class KillTest : public VisitTest {
     VisitTest::SetUp();
     seed_ = static_cast<uint32_t>(from_environment("QSOTRAK_STRESS_SEED", 20261224));
     rng_.seed(seed_);
+    order_rng_.seed(seed_ + 1);
     kills_ = from_environment("QSOTRAK_STRESS_KILLS", DEFAULT_KILLS);
     write_config("Test BBS WAS Competition", "RTTY", BEGIN_DATE);
     write_drop_file();
@@ -89,7 +90,7 @@ class KillTest : public VisitTest {
     VisitPlan plan{first, last, "", record_at(players_, first == "JOHN" ? 0 : 1), std::move(toggles)};
     auto v = std::make_unique<ScriptedVisit>(dir_, "DORINFO1.DEF", plan, "RTTY");
     v->stop_at(stop);
-    settle({v.get()}, {}, rng_);
+    settle({v.get()}, {}, order_rng_);
     EXPECT_TRUE(v->stopped()) << v->failure();
     return v;
   }
@@ -99,7 +100,7 @@ class KillTest : public VisitTest {
     const auto start = Clock::now();
     v.go();
     v.step();
-    settle({&v}, {}, rng_);
+    settle({&v}, {}, order_rng_);
     EXPECT_FALSE(v.failed()) << v.failure();
     return Clock::now() - start;
   }
@@ -152,7 +153,7 @@ class KillTest : public VisitTest {
     ScriptedVisit v(dir_, "DORINFO1.DEF", plan, "RTTY");
     v.stop_at(Stop::call_sign);
     v.stop_at(Stop::board);
-    settle({&v}, {}, rng_);
+    settle({&v}, {}, order_rng_);
     if (!v.saw_board()) {
       faults.add(v.stopped() ? "next visit asks John to register again" : "next visit does not reach the board",
                  when + "\n" + (v.failed() ? v.failure() : v.door().failure_context()));
@@ -171,7 +172,9 @@ class KillTest : public VisitTest {
   }
 
   uint32_t seed_ = 0;
-  std::mt19937 rng_;
+  // The kill moments follow from the seed; the visits' step order draws on
+  // a generator of its own.
+  std::mt19937 rng_, order_rng_;
   long kills_ = 0;
   std::string players_, system_, winners_;
   std::map<std::string, int> outcomes_;
@@ -326,7 +329,7 @@ TEST_F(KillTest, CategoryReset) {
     // Mary's visit, right through.
     VisitPlan plan{"MARY", "JONES", "", record_at(players_, 1), {}};
     ScriptedVisit mary(dir_, "DORINFO1.DEF", plan, "RTTY");
-    settle({&mary}, {}, rng_);
+    settle({&mary}, {}, order_rng_);
     if (!mary.finished() || mary.failed() || !mary.saw_board()) {
       faults.add("next visit does not go through", when + "\n" + mary.failure());
       continue;
