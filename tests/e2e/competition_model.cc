@@ -1,6 +1,7 @@
 #include "competition_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -63,6 +64,11 @@ std::string Faults::summary() const {
   for (const auto& [kind, n] : counts) out += "  " + std::to_string(n) + " x " + kind + "\n";
   for (const Detail& d : details) out += "- " + d.kind + ": " + d.text + "\n";
   return out;
+}
+
+long loop_setting(const char* name, long fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
 }
 
 void CompetitionModel::add(const PlayerRecord& r, int group) { players_.push_back(Player{r, group}); }

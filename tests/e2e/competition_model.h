@@ -31,6 +31,10 @@ struct Faults {
   std::string summary() const;
 };
 
+// A loop's setting from the environment (a seed, a number of rounds), or
+// `fallback` when it is not set.
+long loop_setting(const char* name, long fallback);
+
 class CompetitionModel {
  public:
   explicit CompetitionModel(std::string begin_date) : begin_date_(std::move(begin_date)) {}

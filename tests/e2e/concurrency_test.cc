@@ -15,7 +15,6 @@
 // number of rounds.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <random>
 
@@ -41,16 +40,11 @@ const char* const SCENARIO_NAMES[SCENARIOS] = {
     "registrations at the same moment", "a save and a registration at the moment of a deletion",
     "a win at the moment of other saves", "four nodes and deletions at once"};
 
-long from_environment(const char* name, long fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
-
 class ConcurrencyTest : public VisitTest {
  protected:
   void SetUp() override {
     VisitTest::SetUp();
-    seed_ = static_cast<uint32_t>(from_environment("QSOTRAK_STRESS_SEED", 20261224));
+    seed_ = static_cast<uint32_t>(loop_setting("QSOTRAK_STRESS_SEED", 20261224));
     rng_.seed(seed_);
     order_rng_.seed(seed_ + 1);
     write_config("Test BBS WAS Competition", EIGHTH_MODE, BEGIN_DATE);
@@ -434,7 +428,7 @@ std::string ConcurrencyTest::report(long rounds) const {
 }
 
 TEST_F(ConcurrencyTest, NodesAndTheSysopOnOneDirectory) {
-  const long rounds = from_environment("QSOTRAK_STRESS_ROUNDS", DEFAULT_ROUNDS);
+  const long rounds = loop_setting("QSOTRAK_STRESS_ROUNDS", DEFAULT_ROUNDS);
   for (int round = 1; round <= rounds; ++round) {
     const auto s = static_cast<Scenario>(round <= SCENARIOS ? round - 1 : static_cast<int>(rng_() % SCENARIOS));
     play(s);

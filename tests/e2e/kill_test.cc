@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -35,11 +34,6 @@ constexpr const char* BEGIN_DATE = "07/04/96";
 constexpr int TWENTY_METERS = 4;
 constexpr int DEFAULT_KILLS = 40;
 
-long from_environment(const char* name, long fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? std::strtol(value, nullptr, 10) : fallback;
-}
-
 // The images a data file may have, by name.
 struct Images {
   const char* file;
@@ -50,10 +44,10 @@ class KillTest : public VisitTest {
  protected:
   void SetUp() override {
     VisitTest::SetUp();
-    seed_ = static_cast<uint32_t>(from_environment("QSOTRAK_STRESS_SEED", 20261224));
+    seed_ = static_cast<uint32_t>(loop_setting("QSOTRAK_STRESS_SEED", 20261224));
     rng_.seed(seed_);
     order_rng_.seed(seed_ + 1);
-    kills_ = from_environment("QSOTRAK_STRESS_KILLS", DEFAULT_KILLS);
+    kills_ = loop_setting("QSOTRAK_STRESS_KILLS", DEFAULT_KILLS);
     write_config("Test BBS WAS Competition", "RTTY", BEGIN_DATE);
     write_drop_file();
     // John and Mary first, so that their sign-on is quick; the crowd after.
