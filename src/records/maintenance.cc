@@ -71,7 +71,8 @@ bool copy_records(File& in, int64_t first, int64_t count, File& out, int64_t& ou
 }
 
 // Copies every whole record of `in` to `out` but those of the player, in
-// their order: each run of records between his goes over in one copy.
+// their order: each run of records between his goes over in one copy, and
+// the records kept are counted for the standings as they are read.
 // current_player is the reading buffer, so it ends as the last record read.
 bool copy_all_but(File& in, File& out, const char* first, const char* last) {
   int64_t next = 0;       // the next record to read
@@ -81,13 +82,17 @@ bool copy_all_but(File& in, File& out, const char* first, const char* last) {
     const int64_t count = read_player_block(in, next, block, PLAYER_BLOCK_RECORDS);
     if (count < 0) return false;
     if (count == 0) break;
+    int64_t kept_from = 0;  // within the block
     for (int64_t i = 0; i < count; ++i) {
       std::memcpy(&current_player, block + i * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
       // The same name test as the lookup at sign-on.
       if (!record_names_player(current_player, first, last)) continue;
+      recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(i - kept_from));
+      kept_from = i + 1;
       if (!copy_records(in, run_start, next + i - run_start, out, out_records)) return false;
       run_start = next + i + 1;
     }
+    recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(count - kept_from));
     next += count;
   }
   return copy_records(in, run_start, next - run_start, out, out_records);
@@ -157,6 +162,9 @@ int delete_player(const char* first, const char* last) {
   if (out == nullptr) return -1;
 
   console_line(std::string("\nDeleting user : ") + first + " " + last + "\n");
+  // The standings are counted from the records kept as they are copied:
+  // the file is read once.
+  begin_recount();
   if (!copy_all_but(*in, *out, first, last)) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
   in.reset();
   console_line("Updating files\n");
@@ -165,7 +173,7 @@ int delete_player(const char* first, const char* last) {
   finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);
   log_event(std::string("deleted ") + first + " " + last + " from the player file");
 
-  compute_standings();
+  finish_recount();
   console_line("Adding user to lockout file\n");
 
   std::unique_ptr<File> lockout = open_data_file(LOCKOUT_LIST_FILE, OpenMode::append);

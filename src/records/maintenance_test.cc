@@ -320,14 +320,15 @@ TEST_F(MaintenanceTest, DeleteFileErrors) {
   EXPECT_EQ(read_bytes(PLAYER_FILE), image(john_doe()));
   rmdir(LOCKOUT_LIST_FILE);
 
-  // SYSTEM.DAT missing: removed, then the recompute ends the program.
+  // SYSTEM.DAT missing: the standings, counted as the records are copied,
+  // cannot be had, so the deletion ends before it changes anything.
   sim.console.clear();
   write_bytes(PLAYER_FILE, players);
   std::remove(STANDINGS_FILE);
   EXPECT_EQ(exit_code_of([] { delete_player("john", "smith"); }), 1);
   EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
-  EXPECT_EQ(sim.console, "\nDeleting user : john smith\nUpdating files\n");
-  EXPECT_EQ(read_bytes(PLAYER_FILE), image(john_doe()));
+  EXPECT_EQ(sim.console, "\nDeleting user : john smith\n");
+  EXPECT_EQ(read_bytes(PLAYER_FILE), players);
   EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
 }
 

@@ -86,18 +86,34 @@ void create_missing_system_files() {
   if (!host().files().exists_read_write(STANDINGS_FILE)) create_system_files();
 }
 
+namespace {
+StandingsTally recount_tally;
+}  // namespace
+
+void begin_recount() {
+  load_system_files();
+  tally_begin(recount_tally, standings);
+}
+
+void recount_records(const uint8_t* records, size_t count) {
+  tally_records(recount_tally, standings, records, count);
+}
+
+void finish_recount() {
+  tally_end(recount_tally, standings);
+  // A recompute changes nothing in WINNERS.DAT, so it is left as it is.
+  save_standings(COULDNT_OPEN_UPPER);
+}
+
 void compute_standings() {
   CompetitionLock lock(COULDNT_OPEN_UPPER);
-  load_system_files();
+  begin_recount();
 
   std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read);
   // No player file at all means nobody has registered yet: the standings
   // are those of an empty competition. A player file that is there but
   // cannot be read is an error.
   if (f == nullptr && errno != ENOENT) fail_with_message(COULDNT_OPEN_UPPER);
-
-  static StandingsTally tally;
-  tally_begin(tally, standings);
   if (f != nullptr) {
     static uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
     int64_t first = 0;
@@ -106,14 +122,11 @@ void compute_standings() {
       const int64_t records = read_player_block(*f, first, block, PLAYER_BLOCK_RECORDS);
       if (records < 0) fail_with_message(COULDNT_OPEN_UPPER);
       if (records == 0) break;
-      tally_records(tally, standings, block, static_cast<size_t>(records));
+      recount_records(block, static_cast<size_t>(records));
       first += records;
     }
   }
-  tally_end(tally, standings);
-
-  // A recompute changes nothing in WINNERS.DAT, so it is left as it is.
-  save_standings(COULDNT_OPEN_UPPER);
+  finish_recount();
 }
 
 }  // namespace qsotrak

@@ -3,6 +3,9 @@
 // with exit code 1 and its message.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "records/data_files.h"
 
 namespace qsotrak {
@@ -24,5 +27,14 @@ void create_missing_system_files();
 // Reloads both files, recomputes the standings from QSOTRAK.DAT and saves
 // them to SYSTEM.DAT.
 void compute_standings();
+
+// The same recompute from records that another pass over the player file
+// hands in as it reads them (a deletion reads every record anyway), under
+// the competition lock that pass holds: begin_recount reloads both files
+// and clears the results, recount_records takes whole record images in
+// file order, finish_recount saves the standings to SYSTEM.DAT.
+void begin_recount();
+void recount_records(const uint8_t* records, size_t count);
+void finish_recount();
 
 }  // namespace qsotrak
