@@ -73,7 +73,7 @@ bool copy_records(File& in, int64_t first, int64_t count, File& out, int64_t& ou
 // Copies every whole record of `in` to `out` but those of the player, in
 // their order: each run of records between his goes over in one copy, and
 // the records kept are counted for the standings as they are read.
-// current_player is the reading buffer, so it ends as the last record read.
+// current_player is the reading buffer of the name test.
 bool copy_all_but(File& in, File& out, const char* first, const char* last) {
   int64_t next = 0;       // the next record to read
   int64_t run_start = 0;  // the first record not yet copied, nor left out
@@ -84,8 +84,12 @@ bool copy_all_but(File& in, File& out, const char* first, const char* last) {
     if (count == 0) break;
     int64_t kept_from = 0;  // within the block
     for (int64_t i = 0; i < count; ++i) {
-      std::memcpy(&current_player, block + i * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
-      // The same name test as the lookup at sign-on.
+      const uint8_t* image = block + i * PLAYER_RECORD_SIZE;
+      // Most records are not his, and a first letter that differs says so
+      // at once; the others take the same name test as the lookup at sign-on.
+      const char initial = static_cast<char>(image[offsetof(PlayerRecord, first_name)]);
+      if (ascii_upper(initial) != ascii_upper(first[0])) continue;
+      std::memcpy(&current_player, image, PLAYER_RECORD_SIZE);
       if (!record_names_player(current_player, first, last)) continue;
       recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(i - kept_from));
       kept_from = i + 1;
