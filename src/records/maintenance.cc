@@ -73,7 +73,7 @@ bool copy_records(File& in, int64_t first, int64_t count, File& out, int64_t& ou
 // Copies every whole record of `in` to `out` but those of the player, in
 // their order: each run of records between his goes over in one copy, and
 // the records kept are counted for the standings as they are read.
-// current_player is the reading buffer of the name test.
+// current_player is the reading buffer, so it ends as the last record read.
 bool copy_all_but(File& in, File& out, const char* first, const char* last) {
   int64_t next = 0;       // the next record to read
   int64_t run_start = 0;  // the first record not yet copied, nor left out
@@ -97,6 +97,8 @@ bool copy_all_but(File& in, File& out, const char* first, const char* last) {
       run_start = next + i + 1;
     }
     recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(count - kept_from));
+    // current_player is the reading buffer: it ends as the last record read.
+    std::memcpy(&current_player, block + (count - 1) * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
     next += count;
   }
   return copy_records(in, run_start, next - run_start, out, out_records);
