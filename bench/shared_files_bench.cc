@@ -40,6 +40,7 @@
 #include "records/data_files.h"
 #include "records/maintenance.h"
 #include "records/system_files.h"
+#include "bench_player_file.h"
 
 namespace {
 
@@ -52,43 +53,6 @@ std::string door_program;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A player file of `players` records as a competition fills it: a third of
-// the players idle, the rest with marks scattered over a few bands and
-// modes.
-void write_player_file(long players) {
-  std::mt19937 rng(12345);
-  std::vector<PlayerRecord> block;
-  FILE* f = std::fopen(PLAYER_FILE, "wb");
-  for (long i = 0; i < players; ++i) {
-    PlayerRecord r{};
-    char first[32], last[32], call[32];
-    std::snprintf(first, sizeof first, "FIRST%ld", i);
-    std::snprintf(last, sizeof last, "LAST%ld", i % 977);
-    std::snprintf(call, sizeof call, "K%ldX%ld", i % 10, i);
-    store_text(r.first_name, first);
-    store_text(r.last_name, last);
-    store_text(r.display_first, first);
-    store_text(r.display_last, last);
-    store_text(r.call_sign, call);
-    if (i % 3 != 0) {
-      const auto bands = static_cast<uint8_t>(rng());
-      const auto modes = static_cast<uint8_t>(rng());
-      for (int s = 0; s < STATE_COUNT; ++s) {
-        if (rng() % 100 < 40) r.band_marks[s] = static_cast<uint8_t>(rng()) & bands;
-        if (rng() % 100 < 20) r.mode_marks[s] = static_cast<uint8_t>(rng()) & modes;
-      }
-    }
-    r.band_select = 0xFF;
-    r.mode_select = 0xFF;
-    block.push_back(r);
-    if (block.size() == 4096 || i + 1 == players) {
-      std::fwrite(block.data(), PLAYER_RECORD_SIZE, block.size(), f);
-      block.clear();
-    }
-  }
-  std::fclose(f);
 }
 
 // Makes the door's directory of `players` the current one, with its files,

@@ -71,11 +71,14 @@ int64_t read_fully(int fd, uint64_t offset, void* data, size_t size) {
   return static_cast<int64_t>(done);
 }
 
-bool write_fully(int fd, uint64_t offset, const void* data, size_t size) {
+// Calls `write(bytes, count, done)` until all `size` bytes are written: a
+// write that takes nothing means a full disk.
+template <typename Write>
+bool write_all(const void* data, size_t size, Write write) {
   const auto* in = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = pwrite(fd, in + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = write(in + done, size - done, done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -85,6 +88,12 @@ bool write_fully(int fd, uint64_t offset, const void* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool write_fully(int fd, uint64_t offset, const void* data, size_t size) {
+  return write_all(data, size, [&](const char* bytes, size_t count, size_t done) {
+    return pwrite(fd, bytes, count, static_cast<off_t>(offset + done));
+  });
 }
 
 class PosixFile : public File {
@@ -105,19 +114,9 @@ class PosixFile : public File {
   }
 
   bool append(const void* data, size_t size) override {
-    const auto* in = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::write(fd_, in + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) {
-        errno = ENOSPC;
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    return true;
+    return write_all(data, size, [&](const char* bytes, size_t count, size_t) {
+      return ::write(fd_, bytes, count);
+    });
   }
 
   int64_t size() override {

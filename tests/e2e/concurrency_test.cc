@@ -181,6 +181,20 @@ class ConcurrencyTest : public VisitTest {
   }
   void write_prepared() { write_file(PLAYER_FILE, model_.player_file()); }
 
+  // A win to come in `category`: the first of `keys` one state
+  // short of it, the others with marks in it, the files written; the
+  // winner's visit started, to stop on the board.
+  ScriptedVisit& winner_among(const std::vector<std::string>& keys, int category) {
+    const int missing = prepare_winner(keys[0], category);
+    for (size_t i = 1; i < keys.size(); ++i) prepare_marks(keys[i], category);
+    write_prepared();
+    VisitPlan plan = returning(keys[0], category, 2);
+    plan.toggles.push_back({category, missing});
+    ScriptedVisit& winner = visit(1, plan);
+    winner.stop_at(Stop::board);
+    return winner;
+  }
+
   void play(Scenario s);
   void finish_round(Scenario s, int round);
   // Takes in the doors that have ended (all of them, waiting, when `wait`).
@@ -234,13 +248,7 @@ void ConcurrencyTest::play(Scenario s) {
       // the board; they mark states, in it or elsewhere, and leave after.
       const int category = random_category();
       const std::vector<std::string> keys = pick_regulars(3);
-      const int missing = prepare_winner(keys[0], category);
-      for (size_t i = 1; i < keys.size(); ++i) prepare_marks(keys[i], category);
-      write_prepared();
-      VisitPlan plan = returning(keys[0], category, 2);
-      plan.toggles.push_back({category, missing});
-      ScriptedVisit& winner = visit(1, plan);
-      winner.stop_at(Stop::board);
+      ScriptedVisit& winner = winner_among(keys, category);
       std::vector<ScriptedVisit*> others;
       for (size_t i = 1; i < keys.size(); ++i) {
         others.push_back(&visit(static_cast<int>(i) + 1, returning(keys[i], rng_() % 2 ? category : 0)));
@@ -289,13 +297,7 @@ void ConcurrencyTest::play(Scenario s) {
       // callers, with marks in that category, quit.
       const int category = random_category();
       const std::vector<std::string> keys = pick_regulars(3);
-      const int missing = prepare_winner(keys[0], category);
-      for (size_t i = 1; i < keys.size(); ++i) prepare_marks(keys[i], category);
-      write_prepared();
-      VisitPlan plan = returning(keys[0], category, 2);
-      plan.toggles.push_back({category, missing});
-      ScriptedVisit& winner = visit(1, plan);
-      winner.stop_at(Stop::board);
+      ScriptedVisit& winner = winner_among(keys, category);
       winner.stop_at(rng_() % 2 ? Stop::confirm : Stop::honor_roll);
       std::vector<ScriptedVisit*> together{&winner};
       for (size_t i = 1; i < keys.size(); ++i) {
