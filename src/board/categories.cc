@@ -56,24 +56,6 @@ const char* category_name(Category category, const DoorConfig& config) {
   return CATEGORY_NAMES[category];
 }
 
-bool state_is_worked(const PlayerRecord& record, StateIndex state, BandMask band,
-                     ModeMask mode) {
-  return (record.band_marks[state] & band) != 0 || (record.mode_marks[state] & mode) != 0;
-}
-
-int count_worked(const PlayerRecord& record, BandMask band, ModeMask mode) {
-  int count = 0;
-  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-    if (state_is_worked(record, s, band, mode)) ++count;
-  }
-  return count;
-}
-
-void toggle_state(PlayerRecord& record, StateIndex state, BandMask band, ModeMask mode) {
-  record.band_marks[state] ^= band;
-  record.mode_marks[state] ^= mode;
-}
-
 GridCell grid_cell(StateIndex state) {
   return {9 + state % 10, GRID_COLUMNS[state / 10]};
 }

@@ -36,11 +36,8 @@ Category category_of_selection(BandMask band, ModeMask mode);
 // CATEGORY_NAMES entry.
 const char* category_name(Category category, const DoorConfig& config);
 
-bool state_is_worked(const PlayerRecord& record, StateIndex state, BandMask band,
-                     ModeMask mode);
-int count_worked(const PlayerRecord& record, BandMask band, ModeMask mode);
-// Flips the selection's bits of one state.
-void toggle_state(PlayerRecord& record, StateIndex state, BandMask band, ModeMask mode);
+// state_is_worked, count_worked and toggle_state, the marks of a record in
+// a selection, are the record's own (records/data_files.h).
 
 struct GridCell {
   int row;

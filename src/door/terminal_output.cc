@@ -11,6 +11,7 @@
 
 #include "door/door_config.h"
 #include "door/serial_port.h"
+#include "platform/cp437.h"
 #include "platform/host.h"
 
 namespace qsotrak {
@@ -103,9 +104,7 @@ ShownText shown_text(std::string_view text) {
   ShownText shown{};
   size_t length = std::min(text.size(), SHOWN_TEXT_SIZE - 1);
   for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    bool control = c < 32 || c == 127 || c == 255;
-    shown.text[i] = control ? ' ' : text[i];
+    shown.text[i] = is_control_byte(static_cast<uint8_t>(text[i])) ? ' ' : text[i];
   }
   shown.text[length] = '\0';
   return shown;

@@ -60,8 +60,7 @@ std::string cp437_to_utf8(std::string_view text) {
 std::string shown_cp437(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F || b == 0xFF) c = ' ';
+    if (is_control_byte(static_cast<uint8_t>(c))) c = ' ';
   }
   return out;
 }

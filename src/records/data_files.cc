@@ -156,13 +156,26 @@ CategoryBits category_bits(int category) {
   return {0, 0};
 }
 
-int states_in_category(const PlayerRecord& record, int category) {
-  const CategoryBits bits = category_bits(category);
+bool state_is_worked(const PlayerRecord& record, int state, uint8_t band, uint8_t mode) {
+  return (record.band_marks[state] & band) != 0 || (record.mode_marks[state] & mode) != 0;
+}
+
+int count_worked(const PlayerRecord& record, uint8_t band, uint8_t mode) {
   int count = 0;
   for (int s = 0; s < STATE_COUNT; ++s) {
-    if ((record.band_marks[s] & bits.band) != 0 || (record.mode_marks[s] & bits.mode) != 0) ++count;
+    if (state_is_worked(record, s, band, mode)) ++count;
   }
   return count;
+}
+
+void toggle_state(PlayerRecord& record, int state, uint8_t band, uint8_t mode) {
+  record.band_marks[state] ^= band;
+  record.mode_marks[state] ^= mode;
+}
+
+int states_in_category(const PlayerRecord& record, int category) {
+  const CategoryBits bits = category_bits(category);
+  return count_worked(record, bits.band, bits.mode);
 }
 
 bool record_names_player(const PlayerRecord& record, const char* first, const char* last) {

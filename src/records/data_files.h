@@ -119,7 +119,15 @@ struct CategoryBits {
   uint8_t mode;
 };
 CategoryBits category_bits(int category);
-// How many of the 50 states the record has marked in that category.
+
+// The record's marks in a selection of band and mode bits: whether a state
+// (0..49) is marked in it, how many of the 50 are, and flipping the
+// selection's bits of one state.
+bool state_is_worked(const PlayerRecord& record, int state, uint8_t band, uint8_t mode);
+int count_worked(const PlayerRecord& record, uint8_t band, uint8_t mode);
+void toggle_state(PlayerRecord& record, int state, uint8_t band, uint8_t mode);
+// How many of the 50 states the record has marked in a band or mode
+// category (1..16).
 int states_in_category(const PlayerRecord& record, int category);
 
 // Whether the record's first_name and last_name are first and last, folding
