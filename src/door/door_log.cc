@@ -35,7 +35,7 @@ void log_event(const std::string& text) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
-  host().log_write(line);
+  host().log_write(LOG_FILE, line);
 }
 
 void log_visit_start(const std::string& drop_file_path) {

@@ -9,6 +9,8 @@
 
 namespace qsotrak {
 
+constexpr const char* LOG_FILE = "QSOTRAK.LOG";
+
 // Appends one event to the log.
 void log_event(const std::string& text);
 

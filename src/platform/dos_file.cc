@@ -1,9 +1,6 @@
 #include "platform/dos_file.h"
 
-#include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/host.h"
 
 namespace qsotrak {
 
@@ -18,10 +16,7 @@ namespace {
 
 constexpr int CTRL_Z = 26;
 
-bool path_exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+bool path_exists(const std::string& path) { return host().files().exists(path); }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -30,14 +25,12 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // The entry of directory `dir` whose name is `name` without regard to ASCII
 // case; the lowest in byte order when there are several. Empty when none.
 std::string find_ignoring_case(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return {};
+  std::vector<std::string> entries;
+  if (!host().files().list_directory(dir, entries)) return {};
   std::string best;
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
+  for (const std::string& entry : entries) {
     if (same_ignoring_case(entry, name) && (best.empty() || entry < best)) best = entry;
   }
-  closedir(d);
   return best;
 }
 

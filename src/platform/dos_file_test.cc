@@ -122,5 +122,15 @@ TEST_F(DosFileTest, ResolvesDosPathsOnTheLinuxTree) {
   EXPECT_EQ(resolve_dos_path("\\DORINFO1.DEF"), "/DORINFO1.DEF");
 }
 
+TEST_F(DosFileTest, DirectoryThatCannotBeListedLeavesThePathAsWritten) {
+  std::filesystem::create_directory("Node1");
+  write_file("Node1/dorinfo1.def", "x");
+  sim.disk.fail(FileOp::list, 0, EACCES);
+  // The converted path, which the open then fails on as for a missing file.
+  EXPECT_EQ(resolve_dos_path("NODE1\\DORINFO1.DEF"), "NODE1/DORINFO1.DEF");
+  EXPECT_EQ(host().files().open("NODE1/DORINFO1.DEF", OpenMode::read), nullptr);
+  EXPECT_GE(sim.disk.count(FileOp::list), 1);
+}
+
 }  // namespace
 }  // namespace qsotrak

@@ -85,6 +85,12 @@ class NotingFileSystem : public FileSystem {
     return noted(inner_.copy(source.inner(), from_offset, target.inner(), to_offset, size),
                  "copy", source.name() + " to " + target.name());
   }
+  bool list_directory(const std::string& dir, std::vector<std::string>& names) override {
+    return noted(inner_.list_directory(dir, names), "list", dir.empty() ? "." : dir);
+  }
+  bool change_directory(const std::string& dir) override {
+    return noted(inner_.change_directory(dir), "change to", dir);
+  }
 
  private:
   FileSystem& inner_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qsotrak {
 
@@ -80,6 +81,11 @@ class FileSystem {
   // writing otherwise. False when they did not all go (a short source too).
   virtual bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
                     uint64_t size) = 0;
+  // The names in directory `dir` ("" is the current one), "." and ".." left
+  // out, in no particular order. False when it cannot be read.
+  virtual bool list_directory(const std::string& dir, std::vector<std::string>& names) = 0;
+  // Makes `dir` the current directory, which relative names refer to.
+  virtual bool change_directory(const std::string& dir) = 0;
 };
 
 std::unique_ptr<FileSystem> make_posix_file_system();

@@ -1,6 +1,7 @@
 // The door's files on Linux: plain file descriptors with pread and pwrite at
 // explicit offsets, fsync, rename followed by an fsync of the directory,
 // fcntl record locks, and copy_file_range for copying between files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +258,23 @@ class PosixFileSystem : public FileSystem {
     }
     return true;
   }
+
+  bool list_directory(const std::string& dir, std::vector<std::string>& names) override {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return false;
+    names.clear();
+    errno = 0;
+    while (dirent* e = readdir(d)) {
+      const std::string_view entry(e->d_name);
+      if (entry != "." && entry != "..") names.emplace_back(entry);
+    }
+    const int error = errno;
+    closedir(d);
+    errno = error;
+    return error == 0;
+  }
+
+  bool change_directory(const std::string& dir) override { return ::chdir(dir.c_str()) == 0; }
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -228,6 +229,28 @@ TEST_F(PosixFilesTest, CopiesByteRangesBetweenFiles) {
     EXPECT_FALSE(fs->copy(*from, source.size() - 10, *short_to, 0, 20));
     if (name != "FROM.DAT") std::filesystem::remove(name);
   }
+}
+
+TEST_F(PosixFilesTest, ListsADirectoryAndChangesToIt) {
+  std::filesystem::create_directory("Node1");
+  write_file("Node1/door32.sys", "x");
+  write_file("Node1/DORINFO1.DEF", "y");
+  std::vector<std::string> names{"stale"};
+  ASSERT_TRUE(fs->list_directory("Node1", names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DORINFO1.DEF", "door32.sys"}));
+  ASSERT_TRUE(fs->list_directory("", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"Node1"}));
+
+  EXPECT_FALSE(fs->list_directory("NO-SUCH-DIR", names));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(fs->list_directory("Node1/door32.sys", names));
+  EXPECT_EQ(errno, ENOTDIR);
+
+  ASSERT_TRUE(fs->change_directory("Node1"));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir) / "Node1");
+  EXPECT_FALSE(fs->change_directory("NO-SUCH-DIR"));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qsotrak {
@@ -87,13 +88,12 @@ class Host {
   // The files of the door and of the BBS (files.h).
   virtual FileSystem& files() = 0;
 
-  // The door's log: appends one line (given without its line end) to
-  // QSOTRAK.LOG in the current directory, ended with CR LF, in one write so
-  // that the lines of doors on other nodes never mix with it. A log that
-  // cannot be written is passed over: it never stops the door.
-  virtual void log_write(std::string_view line) = 0;
-  // This run's process number, which tells the log lines of one run from
-  // those of the other nodes' runs.
+  // A log: appends one line (given without its line end) to the text file
+  // `name`, ended with CR LF, in one write so that the lines of other
+  // processes appending to the same file never mix with it. A log that
+  // cannot be written is passed over: it never stops the program.
+  virtual void log_write(const std::string& name, std::string_view line) = 0;
+  // This run's process number.
   virtual int process_id() = 0;
 };
 

@@ -59,8 +59,6 @@ int64_t monotonic_ms() {
   return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-constexpr const char* LOG_FILE = "QSOTRAK.LOG";
-
 // Where the session clock starts: any moment well above 0, since a session
 // end time of 0 or less means the session is over.
 constexpr int32_t CLOCK_BASE_SECONDS = 1'000'000'000;
@@ -238,10 +236,10 @@ class PosixHost : public Host {
 
   FileSystem& files() override { return *noted_files_; }
 
-  void log_write(std::string_view line) override {
+  void log_write(const std::string& name, std::string_view line) override {
     // Straight on the file system underneath, so that a log that cannot be
     // written does not take the place of the failure being logged.
-    std::unique_ptr<File> f = files_->open(LOG_FILE, OpenMode::append);
+    std::unique_ptr<File> f = files_->open(name, OpenMode::append);
     if (f == nullptr) return;
     std::string text(line);
     text += "\r\n";

@@ -185,4 +185,14 @@ bool SimFileSystem::copy(File& from, uint64_t from_offset, File& to, uint64_t to
   return finish(real_->copy(in.real(), from_offset, out.real(), to_offset, size));
 }
 
+bool SimFileSystem::list_directory(const std::string& dir, std::vector<std::string>& names) {
+  if (!begin(FileOp::list, dir, "", 0, 0, false)) return false;
+  return finish(real_->list_directory(dir, names));
+}
+
+bool SimFileSystem::change_directory(const std::string& dir) {
+  if (!begin(FileOp::chdir, dir, "", 0, 0, false)) return false;
+  return finish(real_->change_directory(dir));
+}
+
 }  // namespace qsotrak

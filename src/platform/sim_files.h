@@ -13,7 +13,9 @@
 
 namespace qsotrak {
 
-enum class FileOp { open, read, write, sync, close, rename, remove, lock, truncate, copy };
+enum class FileOp {
+  open, read, write, sync, close, rename, remove, lock, truncate, copy, list, chdir
+};
 
 // Thrown by a crash that the test asked for, in place of the change to the
 // disk that was about to be made: the files stay as a killed process leaves
@@ -68,6 +70,8 @@ class SimFileSystem : public FileSystem {
   bool exists_read_write(const std::string& name) override;
   bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
             uint64_t size) override;
+  bool list_directory(const std::string& dir, std::vector<std::string>& names) override;
+  bool change_directory(const std::string& dir) override;
 
  private:
   friend class SimFile;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/door_fixture.h"
 
@@ -137,6 +139,25 @@ TEST_F(SimFilesTest, CrashStopsBeforeTheChangeAndLeavesTheFilesAsTheyAre) {
   EXPECT_TRUE(put("A.TMP", "newer"));
   EXPECT_TRUE(disk.rename("A.TMP", "A.DAT"));
   EXPECT_EQ(read_file("A.DAT"), "newer");
+}
+
+TEST_F(SimFilesTest, ListingAndChangingDirectoryAreRecordedAndCanFail) {
+  write_file("A.DAT", "a");
+  std::vector<std::string> names;
+  ASSERT_TRUE(disk.list_directory("", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DAT"}));
+  disk.fail(FileOp::list, 1, EACCES);
+  EXPECT_FALSE(disk.list_directory("", names));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_TRUE(disk.list_directory("", names));
+
+  disk.fail(FileOp::chdir, 1, EACCES, "/");
+  EXPECT_FALSE(disk.change_directory("/"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir));
+  EXPECT_EQ(disk.count(FileOp::list), 3);
+  EXPECT_EQ(disk.count(FileOp::chdir, "/"), 1);
+  EXPECT_EQ(disk.events.back().error, EACCES);
 }
 
 }  // namespace

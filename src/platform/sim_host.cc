@@ -8,8 +8,10 @@ namespace qsotrak {
 
 SimHost::SimHost() = default;
 
-void SimHost::log_write(std::string_view line) {
-  if (!log_fails) log.emplace_back(line);
+void SimHost::log_write(const std::string& name, std::string_view line) {
+  if (log_fails) return;
+  log_name = name;
+  log.emplace_back(line);
 }
 
 void SimHost::type_keys(std::string_view keys) {

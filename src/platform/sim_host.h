@@ -82,13 +82,15 @@ class SimHost : public Host {
   void wait(unsigned wake, int max_ms) override;
   bool caller_gone() override { return caller_gone_; }
   FileSystem& files() override { return *noted_disk_; }
-  void log_write(std::string_view line) override;
+  void log_write(const std::string& name, std::string_view line) override;
   int process_id() override { return 4242; }
 
   SimFileSystem disk;
-  // Every line written to the log, without its line end; while log_fails is
-  // set, lines are lost as a log that cannot be written loses them.
+  // Every line written to a log, without its line end, and the name of the
+  // last log written; while log_fails is set, lines are lost as a log that
+  // cannot be written loses them.
   std::vector<std::string> log;
+  std::string log_name;
   bool log_fails = false;
 
  private:

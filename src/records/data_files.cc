@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/little_endian.h"
 
 namespace qsotrak {
 
@@ -31,27 +32,10 @@ constexpr size_t WB_DATE = 72;
 constexpr size_t WB_PAD = 81;
 constexpr size_t WB_CATEGORY = 82;
 
-void put_i16(uint8_t* out, int16_t value) {
-  const auto v = static_cast<uint16_t>(value);
-  out[0] = static_cast<uint8_t>(v & 0xFF);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put_i32(uint8_t* out, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
-
-int16_t get_i16(const uint8_t* in) {
-  return static_cast<int16_t>(static_cast<uint16_t>(in[0] | (in[1] << 8)));
-}
-
-int32_t get_i32(const uint8_t* in) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(v);
-}
-
+void put_i16(uint8_t* out, int16_t value) { put_le16(out, static_cast<uint16_t>(value)); }
+void put_i32(uint8_t* out, int32_t value) { put_le32(out, static_cast<uint32_t>(value)); }
+int16_t get_i16(const uint8_t* in) { return static_cast<int16_t>(get_le16(in)); }
+int32_t get_i32(const uint8_t* in) { return static_cast<int32_t>(get_le32(in)); }
 
 }  // namespace
 

@@ -29,6 +29,10 @@ constexpr const char* LOCKOUT_LIST_FILE = "WASNOT.TXT";
 constexpr const char* STANDINGS_TEMP_FILE = "SYSTEM.TMP";
 constexpr const char* WINNER_TEMP_FILE = "WINNERS.TMP";
 
+// The file-error messages, each used at its own fixed places.
+inline constexpr const char* COULDNT_OPEN_LOWER = "\n\acouldn't open file\n\a";
+inline constexpr const char* COULDNT_OPEN_UPPER = "\n\aCouldn't open file\n\a";
+
 // One player, exactly as stored: every field is bytes, so the struct is the
 // file image itself.
 struct PlayerRecord {

@@ -9,8 +9,8 @@
 
 #include "door/door_log.h"
 #include "platform/dos_file.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
 #include "records/system_files.h"

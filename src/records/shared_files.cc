@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "platform/file_failures.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/win_files.h"
 
 namespace qsotrak {

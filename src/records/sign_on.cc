@@ -14,8 +14,8 @@
 #include "door/terminal_output.h"
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
 

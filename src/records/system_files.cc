@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "door/door_config.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
 #include "records/standings_tally.h"

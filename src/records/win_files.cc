@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
+#include "platform/little_endian.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
 #include "records/shared_files.h"
@@ -32,7 +33,7 @@ void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) 
   std::memcpy(note, NOTE_MARK, sizeof NOTE_MARK);
   std::memcpy(note + sizeof NOTE_MARK, image, WINNER_BLOCK_SIZE);
   const uint32_t sum = check_sum(note, NOTE_SIZE - 4);
-  for (int i = 0; i < 4; ++i) note[NOTE_SIZE - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  put_le32(note + NOTE_SIZE - 4, sum);
   File& f = lock_file();
   if (!f.write_at(0, note, NOTE_SIZE) || !f.truncate(NOTE_SIZE) || !f.sync()) {
     // Nothing else has changed yet: no win, rather than one that a later
@@ -51,8 +52,7 @@ WinNote note_image(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
   if (lock.read_at(0, note, NOTE_SIZE) != static_cast<int64_t>(NOTE_SIZE)) {
     return WinNote::unreadable;
   }
-  uint32_t sum = 0;
-  for (int i = 0; i < 4; ++i) sum |= static_cast<uint32_t>(note[NOTE_SIZE - 4 + i]) << (8 * i);
+  const uint32_t sum = get_le32(note + NOTE_SIZE - 4);
   if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) return WinNote::none;
   if (check_sum(note, NOTE_SIZE - 4) != sum) return WinNote::none;
   std::memcpy(image, note + sizeof NOTE_MARK, WINNER_BLOCK_SIZE);

@@ -16,6 +16,7 @@
 #include "door/keyboard_input.h"
 #include "door/serial_port.h"
 #include "door/terminal_output.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
@@ -42,7 +43,7 @@ constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
   clear_screen();
   host().error_write(CONFIGURATION_ERROR);
   host().error_write(RETURNING_TO_BBS);
-  end_program(1, setup > 0 ? "configuration error: cannot read QSOTRAK.CFG"
+  end_program(EXIT_ERROR, setup > 0 ? "configuration error: cannot read QSOTRAK.CFG"
                            : "configuration error: cannot read the drop file " + drop_file_used);
 }
 
@@ -62,7 +63,7 @@ const char* time_expired_reason() {
   log_event("start: delete player " + first + " " + last);
   delete_player(first.c_str(), last.c_str());
   print_signoff_banner();
-  end_program(0, "deletion finished");
+  end_program(EXIT_NORMAL, "deletion finished");
 }
 
 void goodbye() {
@@ -80,13 +81,13 @@ void program_main(int argc, const char* const* argv) {
   switch (line.action) {
     case CommandLine::Action::show_help:
       host().console_write(usage_text());
-      end_program(0);
+      end_program(EXIT_NORMAL);
     case CommandLine::Action::show_version:
       host().console_write(version_text());
-      end_program(0);
+      end_program(EXIT_NORMAL);
     case CommandLine::Action::usage_error:
       host().error_write("qsotrak: " + line.error + "\n\n" + usage_text());
-      end_program(1);
+      end_program(EXIT_ERROR);
     case CommandLine::Action::delete_player:
     case CommandLine::Action::door_visit:
       break;
@@ -103,7 +104,7 @@ void program_main(int argc, const char* const* argv) {
     } catch (const TimeExpired&) {
       time_expired_exit();
     }
-    end_program(0, reason);
+    end_program(EXIT_NORMAL, reason);
   } catch (const ProgramExit& e) {
     log_event("end: exit " + std::to_string(e.code) + (e.reason.empty() ? "" : ", " + e.reason));
     throw;
@@ -150,7 +151,7 @@ void time_expired_exit() {
   delay_ticks(TIME_EXPIRED_PAUSE_TICKS);
   door_close();
   print_signoff_banner();
-  end_program(99, time_expired_reason());
+  end_program(EXIT_TIME_EXPIRED, time_expired_reason());
 }
 
 void print_signoff_banner() {

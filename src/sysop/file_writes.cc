@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/shared_files.h"
 
 namespace qsotrak {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/fixed_text.h"
+#include "door/door_exit.h"
 #include "platform/host.h"
-#include "platform/program_exit.h"
 #include "records/shared_files.h"
 #include "records/system_files.h"
 #include "records/win_files.h"

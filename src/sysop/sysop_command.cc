@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "door/door_exit.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/shared_files.h"
@@ -159,7 +160,7 @@ void run_unlock(const Options& options) {
 }
 
 void change_directory(const std::string& directory) {
-  if (directory.empty() || ::chdir(directory.c_str()) == 0) return;
+  if (directory.empty() || host().files().change_directory(directory)) return;
   const std::string message = std::string(PROGRAM) + ": cannot change to " + directory + ": " +
                               std::strerror(errno) + "\n";
   fail_with_message(message.c_str());

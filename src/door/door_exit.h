@@ -1,0 +1,19 @@
+// How a run of the door ends, as the BBS reads it from the exit code, and the
+// one way a configuration or file error ends it.
+#pragma once
+
+namespace qsotrak {
+
+// A door visit finished, or delete-player mode finished whatever it found.
+constexpr int EXIT_NORMAL = 0;
+// A configuration or file error: the door's files were not as it needs them.
+constexpr int EXIT_ERROR = 1;
+// The caller's time ran out, he was idle too long, or the carrier was lost.
+constexpr int EXIT_TIME_EXPIRED = 99;
+
+// Writes `message` on the local standard error stream and ends the program
+// with EXIT_ERROR. No screen follows and the line is not given back. The
+// reason given for the log names the file operation that failed last.
+[[noreturn]] void fail_with_message(const char* message);
+
+}  // namespace qsotrak
