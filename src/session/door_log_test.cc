@@ -22,7 +22,9 @@ class DoorLogTest : public DoorTest {
   // The events logged, without the stamp that begins every line.
   std::vector<std::string> events() const {
     std::vector<std::string> texts;
-    if (!sim.log.empty()) EXPECT_EQ(sim.log_name, "QSOTRAK.LOG");
+    if (!sim.log.empty()) {
+      EXPECT_EQ(sim.log_name, "QSOTRAK.LOG");
+    }
     for (const std::string& line : sim.log) {
       EXPECT_TRUE(line.starts_with(STAMP)) << line;
       texts.push_back(line.substr(std::string(STAMP).size()));
