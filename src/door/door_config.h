@@ -14,6 +14,13 @@ struct DoorConfig {
   char begin_date[11];      // line 4, MM/DD/YY
 };
 
+// How the BBS hands the caller's line to the door.
+enum class LineKind : int16_t {
+  standard_io = 0,    // the door's standard input and output (the default)
+  serial = 1,         // an open serial line, the descriptor line_handle
+  telnet_socket = 2,  // a socket with telnet on it, the descriptor line_handle
+};
+
 struct DropFileInfo {
   char bbs_name[81];
   char sysop_first[41];
@@ -29,6 +36,8 @@ struct DropFileInfo {
   uint32_t baud_rate; // unsigned 16-bit value; 0 means local
   int32_t security_level;
   int32_t minutes_left;
+  LineKind line_kind;   // standard_io unless a drop file or option names a handle
+  int32_t line_handle;  // the inherited descriptor of a serial line or socket
 };
 
 extern DoorConfig door_config;
