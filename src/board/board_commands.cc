@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/board_display.h"
+#include "board/board_grid.h"
 #include "board/category_win.h"
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
@@ -42,12 +43,11 @@ void read_entry(char (&entry)[TYPED_LINE_SIZE]) {
 void band_menu() {
   set_bright_color(GREEN);
   int16_t key = unless_time_expired(prompt_key(21, 3, "%s", BAND_MENU));
-  if (key >= '1' && key <= '8') {
-    current_player.band_select = static_cast<BandMask>(0x80 >> (key - '1'));
-    current_player.mode_select = 0x00;
-  } else if (key == '9') {
-    current_player.band_select = ALL_BITS;
-    current_player.mode_select = ALL_BITS;
+  if (key >= '1' && key <= '9') {
+    // 1..8 are the bands in category order; 9 is every band and mode.
+    const Selection s = category_selection(key == '9' ? 0 : FIRST_BAND_CATEGORY + (key - '1'));
+    current_player.band_select = s.band;
+    current_player.mode_select = s.mode;
   } else {
     show_board_error(NOT_A_VALID_CHOICE);
   }
@@ -58,8 +58,9 @@ void mode_menu() {
   int16_t key = unless_time_expired(
       prompt_key(21, 3, MODE_MENU_FORMAT, shown_text(door_config.eighth_mode).text));
   if (key >= '1' && key <= '8') {
-    current_player.mode_select = static_cast<ModeMask>(0x80 >> (key - '1'));
-    current_player.band_select = 0x00;
+    const Selection s = category_selection(FIRST_MODE_CATEGORY + (key - '1'));
+    current_player.band_select = s.band;
+    current_player.mode_select = s.mode;
   } else {
     show_board_error(NOT_A_VALID_CHOICE);
   }

@@ -2,7 +2,7 @@
 // and unmarking states.
 #pragma once
 
-#include "board/categories.h"
+#include "records/categories.h"
 
 namespace qsotrak {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "board/board_grid.h"
 #include "door/door_config.h"
 #include "door/screens.h"
 #include "door/terminal_output.h"

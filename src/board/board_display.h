@@ -2,7 +2,7 @@
 // fields of the selected category.
 #pragma once
 
-#include "board/categories.h"
+#include "records/categories.h"
 
 namespace qsotrak {
 

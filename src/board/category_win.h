@@ -2,7 +2,7 @@
 // and recording the win.
 #pragma once
 
-#include "board/categories.h"
+#include "records/categories.h"
 
 namespace qsotrak {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "board/categories.h"
+#include "board/board_grid.h"
 #include "door/screens.h"
 #include "support/ansi_screen.h"
 

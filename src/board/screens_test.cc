@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "support/ansi_screen.h"
 
 namespace qsotrak {

@@ -134,12 +134,6 @@ int32_t find_caller_in(File& f, int32_t index, PlayerRecord& record) {
   return find_player_in(f, first, last, record);
 }
 
-CategoryBits category_bits(int category) {
-  if (category >= 1 && category <= 8) return {static_cast<uint8_t>(0x80 >> (category - 1)), 0};
-  if (category >= 9 && category <= 16) return {0, static_cast<uint8_t>(0x80 >> (category - 9))};
-  return {0, 0};
-}
-
 bool state_is_worked(const PlayerRecord& record, int state, uint8_t band, uint8_t mode) {
   return (record.band_marks[state] & band) != 0 || (record.mode_marks[state] & mode) != 0;
 }
@@ -155,11 +149,6 @@ int count_worked(const PlayerRecord& record, uint8_t band, uint8_t mode) {
 void toggle_state(PlayerRecord& record, int state, uint8_t band, uint8_t mode) {
   record.band_marks[state] ^= band;
   record.mode_marks[state] ^= mode;
-}
-
-int states_in_category(const PlayerRecord& record, int category) {
-  const CategoryBits bits = category_bits(category);
-  return count_worked(record, bits.band, bits.mode);
 }
 
 bool record_names_player(const PlayerRecord& record, const char* first, const char* last) {

@@ -116,24 +116,12 @@ int32_t find_player_in(File& f, const char* first, const char* last, PlayerRecor
 // file; PLAYER_FILE_UNREADABLE on a read error.
 int32_t find_caller_in(File& f, int32_t index, PlayerRecord& record);
 
-// The band and mode bits of a band or mode category (1..16); both 0 for
-// any other.
-struct CategoryBits {
-  uint8_t band;
-  uint8_t mode;
-};
-CategoryBits category_bits(int category);
-
 // The record's marks in a selection of band and mode bits: whether a state
 // (0..49) is marked in it, how many of the 50 are, and flipping the
 // selection's bits of one state.
 bool state_is_worked(const PlayerRecord& record, int state, uint8_t band, uint8_t mode);
 int count_worked(const PlayerRecord& record, uint8_t band, uint8_t mode);
 void toggle_state(PlayerRecord& record, int state, uint8_t band, uint8_t mode);
-// How many of the 50 states the record has marked in a band or mode
-// category (1..16).
-int states_in_category(const PlayerRecord& record, int category);
-
 // Whether the record's first_name and last_name are first and last, folding
 // only the ASCII letters. A name field without its terminator counts as its
 // first 40 characters, as it would be stored.

@@ -187,28 +187,6 @@ TEST_F(PlayerFileTest, FindsTheCallerAgainWhereverHisRecordIsNow) {
   EXPECT_EQ(find_caller_in(*f, 1, found), PLAYER_FILE_UNREADABLE);
 }
 
-TEST(CategoryBits, BandsThenModesAndCountsOfStates) {
-  using testing_players::make_player, testing_players::mark;
-  EXPECT_EQ(category_bits(1).band, 0x80);
-  EXPECT_EQ(category_bits(4).band, 0x10);
-  EXPECT_EQ(category_bits(8).band, 0x01);
-  EXPECT_EQ(category_bits(9).mode, 0x80);
-  EXPECT_EQ(category_bits(16).mode, 0x01);
-  for (int c : {0, -1, 17}) {
-    EXPECT_EQ(category_bits(c).band | category_bits(c).mode, 0) << c;
-  }
-  EXPECT_EQ(category_bits(4).mode, 0);
-  EXPECT_EQ(category_bits(12).band, 0);
-
-  PlayerRecord r = make_player("A", "B", "K1A");
-  mark(r, 50, 0x10, 0x01);
-  r.band_marks[7] = 0xEF;  // every band but 20 m on one state
-  EXPECT_EQ(states_in_category(r, 4), 49);
-  EXPECT_EQ(states_in_category(r, 16), 50);
-  EXPECT_EQ(states_in_category(r, 1), 1);
-  EXPECT_EQ(states_in_category(r, 0), 0);
-}
-
 TEST(StoreText, CutsTerminatesAndKeepsTheBytesAfter) {
   char field[8];
   std::memset(field, 'x', sizeof field);

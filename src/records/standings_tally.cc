@@ -15,16 +15,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "records/categories.h"
+
 namespace qsotrak {
 
 namespace {
 
 constexpr const char* NO_LEADER = "-----";
 
-// The band categories are 1..8 and the mode categories 9..16; category
-// first + k has the bit 0x80 >> k of its mark bytes.
-constexpr int FIRST_BAND = 1;
-constexpr int FIRST_MODE = 9;
+// The band categories begin at FIRST_BAND and the mode categories at
+// FIRST_MODE; category first + k has the bit 0x80 >> k of its mark bytes.
+constexpr int FIRST_BAND = FIRST_BAND_CATEGORY;
+constexpr int FIRST_MODE = FIRST_MODE_CATEGORY;
 
 constexpr size_t FIRST_AT = offsetof(PlayerRecord, display_first);
 constexpr size_t LAST_AT = offsetof(PlayerRecord, display_last);

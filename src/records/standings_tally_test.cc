@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "records/system_files.h"
 #include "support/door_fixture.h"
 #include "support/test_players.h"

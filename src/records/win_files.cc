@@ -8,6 +8,7 @@
 #include "door/door_exit.h"
 #include "platform/host.h"
 #include "platform/little_endian.h"
+#include "records/categories.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
 #include "records/shared_files.h"
@@ -58,8 +59,7 @@ WinNote note_image(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
   std::memcpy(image, note + sizeof NOTE_MARK, WINNER_BLOCK_SIZE);
   WinnerBlock won{};
   decode_winner(image, won);
-  const CategoryBits bits = category_bits(won.win_category);
-  if (bits.band == 0 && bits.mode == 0) return WinNote::none;
+  if (!is_band_or_mode_category(won.win_category)) return WinNote::none;
   return WinNote::noted;
 }
 
@@ -67,7 +67,7 @@ WinNote note_image(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
 void carry_out(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
   WinnerBlock won{};
   decode_winner(image, won);
-  const int category = won.win_category;
+  const Category category = won.win_category;
   replace_file(WINNER_FILE, WINNER_TEMP_FILE, image, WINNER_BLOCK_SIZE, failure);
   // No SYSTEM.DAT: the door creates it anew, with every date configured.
   if (host().files().exists(STANDINGS_FILE)) {
@@ -78,7 +78,7 @@ void carry_out(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
     replace_file(STANDINGS_FILE, STANDINGS_TEMP_FILE, standings_image, STANDINGS_BLOCK_SIZE,
                  failure);
   }
-  const CategoryBits bits = category_bits(category);
+  const Selection bits = category_selection(category);
   reset_category(bits.band, bits.mode);
   File& f = lock_file();
   if (!f.truncate(0) || !f.sync()) fail_with_message(failure);
@@ -86,9 +86,8 @@ void carry_out(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
 
 }  // namespace
 
-bool record_category_win(int category, const char* date) {
-  const CategoryBits bits = category_bits(category);
-  if (bits.band == 0 && bits.mode == 0) return false;
+bool record_category_win(Category category, const char* date) {
+  if (!is_band_or_mode_category(category)) return false;
   CompetitionLock lock(COULDNT_OPEN_UPPER);
 
   PlayerRecord fresh;

@@ -17,7 +17,7 @@
 // the new date with the marks still there.
 #pragma once
 
-#include "records/data_files.h"
+#include "records/categories.h"
 
 namespace qsotrak {
 
@@ -28,7 +28,7 @@ namespace qsotrak {
 // the category cleared do not count. True when the win was recorded;
 // winner and standings then hold what was written. A file error ends the
 // program.
-bool record_category_win(int category, const char* date);
+bool record_category_win(Category category, const char* date);
 
 // Carries out a win that a killed run left noted in the lock file. The
 // outermost CompetitionLock calls it, with its operation's message for a

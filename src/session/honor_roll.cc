@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "board/board_commands.h"
-#include "board/categories.h"
+#include "records/categories.h"
 #include "board/category_win.h"
 #include "door/door_config.h"
 #include "door/door_log.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "platform/cp437.h"
 #include "platform/fixed_text.h"
 #include "sysop/file_writes.h"

@@ -2,30 +2,15 @@
 #include "sysop/ranking.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "records/standings_tally.h"
 
 namespace qsotrak {
 
-Selection category_selection(Category category) {
-  const CategoryBits bits = category_bits(category);
-  if (bits.band == 0 && bits.mode == 0) return {ALL_BITS, ALL_BITS};
-  return {bits.band, bits.mode};
-}
-
-bool is_board_selection(BandMask band, ModeMask mode) {
-  if (band == ALL_BITS && mode == ALL_BITS) return true;
-  if (mode == 0) return std::has_single_bit(band);
-  if (band == 0) return std::has_single_bit(mode);
-  return false;
-}
-
 CategoryCounts category_counts(const PlayerRecord& record) {
   CategoryCounts counts{};
   for (Category c = 1; c < CATEGORY_COUNT; ++c) {
-    const Selection s = category_selection(c);
-    counts[c] = count_worked(record, s.band, s.mode);
+    counts[c] = states_in_category(record, c);
     counts[0] += counts[c];
   }
   return counts;

@@ -6,22 +6,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "records/data_files.h"
 
 namespace qsotrak {
 
 using CategoryCounts = std::array<int, CATEGORY_COUNT>;
-
-// The band and mode bits that a category covers, as the board selects it.
-struct Selection {
-  BandMask band;
-  ModeMask mode;
-};
-Selection category_selection(Category category);
-
-// Whether a record's selection is one of the seventeen the board makes.
-bool is_board_selection(BandMask band, ModeMask mode);
 
 // A player's count in every category: the states worked on each band and in
 // each mode, and for category 0 his marks over all sixteen together, the

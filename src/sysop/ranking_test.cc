@@ -54,16 +54,6 @@ TEST(RankingTest, OverallCountsEveryMarkOfEveryCategory) {
   EXPECT_EQ(overall[0].count, 16);
 }
 
-TEST(RankingTest, SelectionsOfTheBoard) {
-  EXPECT_TRUE(is_board_selection(0xFF, 0xFF));
-  EXPECT_TRUE(is_board_selection(0x10, 0x00));
-  EXPECT_TRUE(is_board_selection(0x00, 0x01));
-  EXPECT_FALSE(is_board_selection(0x30, 0x00));
-  EXPECT_FALSE(is_board_selection(0x10, 0x80));
-  EXPECT_FALSE(is_board_selection(0x00, 0x00));
-  EXPECT_FALSE(is_board_selection(0xFF, 0x00));
-}
-
 class RankingAgainstTheDoorTest : public DoorTest {};
 
 // Over random player files, the first of every category's order is the

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "sysop/snapshot.h"
 
 namespace qsotrak {

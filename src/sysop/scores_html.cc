@@ -3,7 +3,7 @@
 // converted from code page 437 and escaped.
 #include <string>
 
-#include "board/categories.h"
+#include "records/categories.h"
 #include "platform/cp437.h"
 #include "sysop/scores.h"
 #include "sysop/tile_map.h"

@@ -3,7 +3,7 @@
 // west, as maps of the states show them).
 #pragma once
 
-#include "board/categories.h"
+#include "records/categories.h"
 
 namespace qsotrak {
 

@@ -1,5 +1,5 @@
-// The seventeen categories, the 50 states and the board's grid.
-#include "board/categories.h"
+// The seventeen categories and the 50 states.
+#include "records/categories.h"
 
 namespace qsotrak {
 
@@ -29,25 +29,45 @@ const char* const CATEGORY_NAMES[CATEGORY_COUNT] = {
 
 namespace {
 
-// The category of a single bit (0x80 first), 0 when the mask is not one bit.
-int single_bit_rank(uint8_t mask) {
+// Each category's selection, in category order: the one table from which
+// both directions of the mapping come.
+constexpr Selection SELECTIONS[CATEGORY_COUNT] = {
+    {ALL_BITS, ALL_BITS},
+    {0x80, 0}, {0x40, 0}, {0x20, 0}, {0x10, 0}, {0x08, 0}, {0x04, 0}, {0x02, 0}, {0x01, 0},
+    {0, 0x80}, {0, 0x40}, {0, 0x20}, {0, 0x10}, {0, 0x08}, {0, 0x04}, {0, 0x02}, {0, 0x01}};
+
+static_assert([] {
   for (int k = 0; k < 8; ++k) {
-    if (mask == (0x80 >> k)) return k + 1;
+    if (SELECTIONS[FIRST_BAND_CATEGORY + k].band != (0x80 >> k)) return false;
+    if (SELECTIONS[FIRST_MODE_CATEGORY + k].mode != (0x80 >> k)) return false;
   }
-  return 0;
+  return true;
+}());
+
+// The category whose selection is exactly this pair; NO_CATEGORY when none.
+Category find_selection(BandMask band, ModeMask mode) {
+  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+    if (SELECTIONS[c].band == band && SELECTIONS[c].mode == mode) return c;
+  }
+  return NO_CATEGORY;
 }
 
 }  // namespace
 
+Selection category_selection(Category category) {
+  if (category < 0 || category >= CATEGORY_COUNT) return {0, 0};
+  return SELECTIONS[category];
+}
+
 Category category_of_selection(BandMask band, ModeMask mode) {
   // Only the seventeen pairs the board makes name a category; anything else
   // (a damaged record) is shown as all bands and modes.
-  if (mode == 0x00) return static_cast<Category>(single_bit_rank(band));
-  if (band == 0x00) {
-    const int rank = single_bit_rank(mode);
-    return static_cast<Category>(rank == 0 ? 0 : rank + 8);
-  }
-  return 0;
+  const Category category = find_selection(band, mode);
+  return category == NO_CATEGORY ? 0 : category;
+}
+
+bool is_board_selection(BandMask band, ModeMask mode) {
+  return find_selection(band, mode) != NO_CATEGORY;
 }
 
 const char* category_name(Category category, const DoorConfig& config) {
@@ -56,8 +76,10 @@ const char* category_name(Category category, const DoorConfig& config) {
   return CATEGORY_NAMES[category];
 }
 
-GridCell grid_cell(StateIndex state) {
-  return {9 + state % 10, GRID_COLUMNS[state / 10]};
+int states_in_category(const PlayerRecord& record, Category category) {
+  if (!is_band_or_mode_category(category)) return 0;
+  const Selection bits = category_selection(category);
+  return count_worked(record, bits.band, bits.mode);
 }
 
 }  // namespace qsotrak

@@ -1,8 +1,10 @@
-#include "board/categories.h"
+#include "records/categories.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "support/test_players.h"
 
 namespace qsotrak {
 namespace {
@@ -102,18 +104,46 @@ TEST(Categories, ToggleFlipsOnlyTheSelectionsBits) {
   EXPECT_EQ(r.band_marks[6], 0);
 }
 
-TEST(Categories, GridCellsFillColumnByColumn) {
-  struct Case {
-    StateIndex state;
-    int row, column;
-  };
-  const Case cases[] = {{0, 9, 3},   {9, 18, 3},   {10, 9, 17}, {19, 18, 17}, {20, 9, 29},
-                        {32, 11, 45}, {39, 18, 45}, {40, 9, 62}, {49, 18, 62}};
-  for (const Case& c : cases) {
-    const GridCell cell = grid_cell(c.state);
-    EXPECT_EQ(cell.row, c.row) << c.state;
-    EXPECT_EQ(cell.column, c.column) << c.state;
+TEST(Categories, SelectionOfEachCategoryAndCountsOfStates) {
+  using testing_players::make_player, testing_players::mark;
+  EXPECT_EQ(category_selection(1).band, 0x80);
+  EXPECT_EQ(category_selection(4).band, 0x10);
+  EXPECT_EQ(category_selection(8).band, 0x01);
+  EXPECT_EQ(category_selection(9).mode, 0x80);
+  EXPECT_EQ(category_selection(16).mode, 0x01);
+  EXPECT_EQ(category_selection(4).mode, 0);
+  EXPECT_EQ(category_selection(12).band, 0);
+  EXPECT_EQ(category_selection(0).band, ALL_BITS);
+  EXPECT_EQ(category_selection(0).mode, ALL_BITS);
+  for (Category c : {-1, 17}) {
+    EXPECT_EQ(category_selection(c).band | category_selection(c).mode, 0) << c;
   }
+  for (Category c = -1; c <= CATEGORY_COUNT; ++c) {
+    EXPECT_EQ(is_band_or_mode_category(c), c >= 1 && c <= 16) << c;
+    // The selection of each of the seventeen names it again.
+    if (c >= 0 && c < CATEGORY_COUNT) {
+      const Selection s = category_selection(c);
+      EXPECT_EQ(category_of_selection(s.band, s.mode), c);
+    }
+  }
+
+  PlayerRecord r = make_player("A", "B", "K1A");
+  mark(r, 50, 0x10, 0x01);
+  r.band_marks[7] = 0xEF;  // every band but 20 m on one state
+  EXPECT_EQ(states_in_category(r, 4), 49);
+  EXPECT_EQ(states_in_category(r, 16), 50);
+  EXPECT_EQ(states_in_category(r, 1), 1);
+  EXPECT_EQ(states_in_category(r, 0), 0);
+}
+
+TEST(Categories, SelectionsOfTheBoard) {
+  EXPECT_TRUE(is_board_selection(0xFF, 0xFF));
+  EXPECT_TRUE(is_board_selection(0x10, 0x00));
+  EXPECT_TRUE(is_board_selection(0x00, 0x01));
+  EXPECT_FALSE(is_board_selection(0x30, 0x00));
+  EXPECT_FALSE(is_board_selection(0x10, 0x80));
+  EXPECT_FALSE(is_board_selection(0x00, 0x00));
+  EXPECT_FALSE(is_board_selection(0xFF, 0x00));
 }
 
 }  // namespace
