@@ -14,8 +14,6 @@
 
 namespace qsotrak {
 
-BoardState board_state{};
-
 namespace {
 
 

@@ -17,8 +17,6 @@
 
 namespace qsotrak {
 
-Category winning_category = NO_CATEGORY;
-
 void confirm_fiftieth(StateIndex state) {
   clear_screen();
   set_bright_color(YELLOW);

@@ -20,11 +20,6 @@
 
 namespace qsotrak {
 
-DoorConfig door_config{};
-DropFileInfo drop_file{};
-int32_t session_time_cap = 0;
-std::string drop_file_used;
-
 namespace {
 
 constexpr int CONFIG_LINES = 4;

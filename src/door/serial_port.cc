@@ -12,8 +12,6 @@
 
 namespace qsotrak {
 
-DoorState door_state{};
-
 namespace {
 
 // How long a wait for the transmitter sleeps before the status is read again.

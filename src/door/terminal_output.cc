@@ -16,8 +16,6 @@
 
 namespace qsotrak {
 
-Color current_color{};
-
 namespace {
 
 constexpr char ESC = 27;

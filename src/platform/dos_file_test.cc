@@ -6,12 +6,12 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
-#include "support/door_fixture.h"
+#include "support/host_fixture.h"
 
 namespace qsotrak {
 namespace {
 
-class DosFileTest : public DoorTest {
+class DosFileTest : public HostTest {
  protected:
   // Every line dos_read_line gives for `bytes`, read with room for `size`.
   std::vector<std::string> read_lines(const std::string& bytes, int size) {

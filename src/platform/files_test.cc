@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/door_fixture.h"
+#include "support/host_fixture.h"
 
 namespace qsotrak {
 namespace {
@@ -35,7 +35,7 @@ int64_t cpu_ms() {
          (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-class PosixFilesTest : public DoorTest {
+class PosixFilesTest : public HostTest {
  protected:
   std::string read(File& f, uint64_t offset, size_t size) {
     std::string out(size, '\0');

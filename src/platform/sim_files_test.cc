@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "support/door_fixture.h"
+#include "support/host_fixture.h"
 
 namespace qsotrak {
 namespace {
 
-class SimFilesTest : public DoorTest {
+class SimFilesTest : public HostTest {
  protected:
   SimFileSystem& disk = sim.disk;
 

@@ -1,4 +1,4 @@
-// The data files' blocks byte for byte, and the single in-memory copies.
+// The data files' blocks byte for byte.
 #include "records/data_files.h"
 
 #include <cstring>
@@ -7,12 +7,6 @@
 #include "platform/little_endian.h"
 
 namespace qsotrak {
-
-PlayerRecord current_player{};
-int32_t current_index = 0;
-PlayerRecord signed_on_player{};
-StandingsBlock standings{};
-WinnerBlock winner{};
 
 namespace {
 

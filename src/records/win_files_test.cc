@@ -158,7 +158,7 @@ TEST_F(WinFilesTest, KillAtAnyChangeLeavesWholeFilesAndTheNextRunFinishesTheWin)
     }
 
     // The next run, on any node: whatever takes the lock first.
-    reset_door_globals();
+    reset_layers_under_test();
     EXPECT_EQ(exit_code_of([] { compute_standings(); }), -1);
     const Files next = files_on_disk();
     EXPECT_EQ(read_bytes(LOCK_FILE), "");
@@ -230,7 +230,7 @@ TEST_F(WinFilesTest, FailedStepLeavesItsFileOldAndTheNextRunFinishes) {
 
     // The disk mended, the next operation finishes a win that was noted.
     sim.disk.clear_faults();
-    reset_door_globals();
+    reset_layers_under_test();
     EXPECT_EQ(exit_code_of([] { compute_standings(); }), -1);
     const Files next = files_on_disk();
     EXPECT_EQ(next.winners, c.noted ? after_win(before).winners : before.winners);

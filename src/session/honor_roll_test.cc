@@ -13,7 +13,7 @@
 #include "records/system_files.h"
 #include "door/screens.h"
 #include "support/ansi_screen.h"
-#include "support/door_fixture.h"
+#include "support/program_fixture.h"
 
 namespace qsotrak {
 namespace {
@@ -34,7 +34,7 @@ TEST(CentredColumn, HalfTheSpareColumnsNeverBelowOne) {
     EXPECT_EQ(centred_column(c.length, c.width), c.column) << c.length << " in " << c.width;
 }
 
-class HonorRollTest : public DoorTest {
+class HonorRollTest : public ProgramTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();

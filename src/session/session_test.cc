@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "door/door_log.h"
+#include "door/screens.h"
 #include "door/terminal_output.h"
 #include "platform/program_exit.h"
+#include "platform/sim_files.h"
 #include "records/data_files.h"
 #include "records/system_files.h"
-#include "door/screens.h"
-#include "support/door_fixture.h"
+#include "support/program_fixture.h"
 #include "support/test_players.h"
 
 namespace qsotrak {
@@ -43,7 +45,7 @@ std::string player_bytes(const char* first, const char* last, const char* call) 
   return testing_players::image(testing_players::mark(p, 1, 0x10, 0));
 }
 
-class SessionTest : public DoorTest {
+class SessionTest : public ProgramTest {
  protected:
   // The door's directory with its configuration, a caller and fresh system
   // files, as after a first visit.
@@ -217,7 +219,7 @@ TEST_F(SessionTest, TimeRunningOutAtAnyPromptEndsWith99) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    reset_door_globals();
+    reset_layers_under_test();
     sim.console.clear();
     std::remove(ALLOW_LIST_FILE);
     door_directory();
@@ -260,6 +262,111 @@ TEST_F(SessionTest, DataFileErrorsEndWith1BeforeOrAfterTheLineIsOpened) {
   EXPECT_FALSE(file_exists(WINNER_FILE));
   EXPECT_TRUE(sim.line_claimed);
   EXPECT_FALSE(ends_with_banner());
+}
+
+// The log through whole runs: what each kind of run writes, from its start
+// to its end with the exit code and why.
+constexpr const char* LOG_STAMP = "12/22/26 00:00:00 [4242] ";
+
+class SessionLogTest : public ProgramTest {
+ protected:
+  // The events logged, without the stamp that begins every line.
+  std::vector<std::string> events() const {
+    std::vector<std::string> texts;
+    if (!sim.log.empty()) {
+      EXPECT_EQ(sim.log_name, "QSOTRAK.LOG");
+    }
+    for (const std::string& line : sim.log) {
+      EXPECT_TRUE(line.starts_with(LOG_STAMP)) << line;
+      texts.push_back(line.substr(std::string(LOG_STAMP).size()));
+    }
+    return texts;
+  }
+  std::string start_line(const char* caller = "JOHN SMITH") const {
+    return "start: drop file " + dir + "/DORINFO1.DEF, caller " + caller + ", local console";
+  }
+};
+
+TEST_F(SessionLogTest, EachRunLogsItsStartItsEventsAndItsEnd) {
+  struct Case {
+    const char* name;
+    int minutes_left;
+    bool refused;
+    const char* keys;  // then nothing: the inactivity limit, when it comes to that
+    bool caller_gone;
+    int exit_code;
+    std::vector<std::string> middle;  // between the start and the end
+    std::string end;
+  };
+  const Case cases[] = {
+      {"quit", 60, false, "x" "kb9xyz\r" "Q\r" "x", false, 0,
+       {"registered JOHN SMITH as KB9XYZ"}, "end: exit 0, quit"},
+      {"refused", 60, true, "xyz", false, 0, {}, "end: exit 0, refused"},
+      {"idle", 60, false, "x", false, 99, {}, "end: exit 99, idle"},
+      {"time limit", 2, false, "x", false, 99, {}, "end: exit 99, time limit"},
+      {"hang-up", 60, false, "", true, 99, {}, "end: exit 99, hang-up"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(PLAYER_FILE);
+    std::remove(ALLOW_LIST_FILE);
+    reset_layers_under_test();
+    sim.log.clear();
+    write_config();
+    write_drop_file("JOHN", "SMITH", 0, 0, 1, c.minutes_left);
+    if (c.refused) write_file(ALLOW_LIST_FILE, "");
+    sim.set_caller_gone(c.caller_gone);
+    sim.type_keys(c.keys);
+    EXPECT_EQ(run_program({}), c.exit_code);
+    std::vector<std::string> expected{start_line()};
+    expected.insert(expected.end(), c.middle.begin(), c.middle.end());
+    expected.push_back(c.end);
+    EXPECT_EQ(events(), expected);
+  }
+}
+
+TEST_F(SessionLogTest, ConfigurationErrorNamesTheFileThatCouldNotBeRead) {
+  EXPECT_EQ(run_program({}), 1);
+  write_config();
+  EXPECT_EQ(run_program({"-d", "NODE7.DEF"}), 1);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "end: exit 1, configuration error: cannot read QSOTRAK.CFG",
+                          "end: exit 1, configuration error: cannot read the drop file NODE7.DEF",
+                      }));
+}
+
+// A file error names the operation and the file that failed, and why.
+TEST_F(SessionLogTest, FileErrorNamesTheOperationAndTheFile) {
+  write_config();
+  write_drop_file("JOHN", "SMITH");
+  create_system_files();
+  sim.disk.fail(FileOp::rename, 1, ENOSPC, STANDINGS_FILE);
+  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  EXPECT_EQ(run_program({}), 1);
+  ASSERT_FALSE(events().empty());
+  EXPECT_EQ(events().back(),
+            "end: exit 1, file error: rename SYSTEM.TMP to SYSTEM.DAT: No space left on device");
+}
+
+TEST_F(SessionLogTest, DeletionIsARunOfItsOwn) {
+  write_file(PLAYER_FILE, testing_players::image(testing_players::make_player("John", "Smith", "W1AW")));
+  create_system_files();
+  EXPECT_EQ(run_program({"John", "Smith"}), 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "start: delete player John Smith",
+                          "deleted John Smith from the player file",
+                          "locked out John Smith",
+                          "end: exit 0, deletion finished",
+                      }));
+}
+
+TEST_F(SessionLogTest, ALogThatCannotBeWrittenDoesNotStopTheDoor) {
+  sim.log_fails = true;
+  write_config();
+  write_drop_file("JOHN", "SMITH");
+  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  EXPECT_EQ(run_program({}), 0);
+  EXPECT_EQ(read_file(PLAYER_FILE).size(), PLAYER_RECORD_SIZE);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ class UnfinishedWinTest : public SysopTest {
     sim.disk.fail(FileOp::open, 0, ENOSPC, WINNER_TEMP_FILE);
     ASSERT_EQ(exit_code_of([] { record_category_win(TWENTY_METERS, "12/24/26"); }), 1);
     sim.disk.clear_faults();
-    reset_door_globals();
+    reset_layers_under_test();
     ASSERT_NE(read_bytes(LOCK_FILE), "") << "the win is noted";
     sim.disk.events.clear();
   }

@@ -14,7 +14,6 @@
 #include "door/serial_port.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
-#include "session/honor_roll.h"
 #include "support/ansi_screen.h"
 #include "support/door_fixture.h"
 #include "support/test_players.h"
@@ -38,12 +37,11 @@ class BoardVisitTest : public DoorTest {
   }
 
   // The board's part of a visit, in the order the visit runs it: the board,
-  // the record saved with the standings, the honor roll, then the win when
-  // the caller confirmed one.
+  // the record saved with the standings, then the win when the caller
+  // confirmed one. (The honor roll between the two is the session's.)
   static void board_visit() {
     run_board();
     save_player(current_index);
-    show_honor_roll();
     if (winning_category != NO_CATEGORY) record_win();
   }
 

@@ -96,7 +96,7 @@ class SysopTest : public DoorTest {
       save_system_files();
     }
     compute_standings();
-    reset_door_globals();
+    reset_layers_under_test();
   }
 };
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "records/categories.h"
 #include "support/ansi_screen.h"
 
 namespace qsotrak {

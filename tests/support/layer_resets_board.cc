@@ -1,0 +1,20 @@
+// The board layer's tests: its state and that of the layers below are
+// reset, and the end of the caller's time ends the visit with its exit code.
+#include "board/board_globals.h"
+#include "door/door_exit.h"
+#include "door/door_globals.h"
+#include "platform/program_exit.h"
+#include "records/records_globals.h"
+#include "support/door_fixture.h"
+
+namespace qsotrak {
+
+void reset_layers_under_test() {
+  reset_door_globals();
+  reset_records_globals();
+  reset_board_globals();
+}
+
+void time_expired_under_test() { end_program(EXIT_TIME_EXPIRED, "time limit"); }
+
+}  // namespace qsotrak
