@@ -11,8 +11,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/file_failures.h"
+#include "platform/files.h"
 #include "platform/pc_ticks.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_output.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "door/door_exit.h"
 #include "door/door_log.h"
 #include "platform/dos_file.h"
-#include "door/door_exit.h"
 #include "platform/host.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"

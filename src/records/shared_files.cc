@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "platform/file_failures.h"
 #include "door/door_exit.h"
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "records/win_files.h"
 

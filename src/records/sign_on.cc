@@ -8,13 +8,13 @@
 #include <string>
 
 #include "door/door_config.h"
+#include "door/door_exit.h"
 #include "door/door_log.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"
 #include "door/terminal_output.h"
 #include "platform/dos_file.h"
 #include "platform/fixed_text.h"
-#include "door/door_exit.h"
 #include "platform/host.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"

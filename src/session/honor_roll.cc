@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/categories.h"
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"
 #include "door/terminal_output.h"
+#include "records/categories.h"
 #include "records/data_files.h"
 
 namespace qsotrak {

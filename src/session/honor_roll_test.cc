@@ -8,10 +8,10 @@
 #include <string>
 
 #include "door/door_config.h"
+#include "door/screens.h"
 #include "door/serial_port.h"
 #include "records/data_files.h"
 #include "records/system_files.h"
-#include "door/screens.h"
 #include "support/ansi_screen.h"
 #include "support/program_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <map>
 
-#include "records/categories.h"
 #include "platform/cp437.h"
 #include "platform/fixed_text.h"
+#include "records/categories.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"

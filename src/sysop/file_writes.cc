@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "door/door_exit.h"
 #include "platform/host.h"
 #include "records/shared_files.h"
+#include "sysop/sysop_errors.h"
 
 namespace qsotrak {
 
@@ -17,7 +17,7 @@ namespace {
 [[noreturn]] void cannot_write(const std::string& name) {
   const std::string message =
       "qsotrak-sysop: cannot write " + name + ": " + std::strerror(errno) + "\n";
-  fail_with_message(message.c_str());
+  sysop_fail(message);
 }
 
 void replace_or_fail(const std::string& name, const std::string& temp, std::string_view bytes) {

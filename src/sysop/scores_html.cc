@@ -3,8 +3,8 @@
 // converted from code page 437 and escaped.
 #include <string>
 
-#include "records/categories.h"
 #include "platform/cp437.h"
+#include "records/categories.h"
 #include "sysop/scores.h"
 #include "sysop/tile_map.h"
 

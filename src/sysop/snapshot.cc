@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/fixed_text.h"
-#include "door/door_exit.h"
 #include "platform/host.h"
 #include "records/shared_files.h"
 #include "records/system_files.h"
 #include "records/win_files.h"
+#include "sysop/sysop_errors.h"
 
 namespace qsotrak {
 
@@ -22,7 +22,7 @@ constexpr size_t READ_PIECE = 64 * 1024;
 [[noreturn]] void cannot_read(const char* name) {
   const std::string message =
       std::string("qsotrak-sysop: cannot read ") + name + ": " + std::strerror(errno) + "\n";
-  fail_with_message(message.c_str());
+  sysop_fail(message);
 }
 
 // The file opened for reading, or null when it does not exist. The host's

@@ -12,7 +12,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include "door/door_exit.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/shared_files.h"
@@ -22,6 +21,7 @@
 #include "sysop/players.h"
 #include "sysop/scores.h"
 #include "sysop/snapshot.h"
+#include "sysop/sysop_errors.h"
 
 namespace qsotrak {
 
@@ -163,7 +163,7 @@ void change_directory(const std::string& directory) {
   if (directory.empty() || host().files().change_directory(directory)) return;
   const std::string message = std::string(PROGRAM) + ": cannot change to " + directory + ": " +
                               std::strerror(errno) + "\n";
-  fail_with_message(message.c_str());
+  sysop_fail(message);
 }
 
 }  // namespace

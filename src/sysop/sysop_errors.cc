@@ -1,0 +1,13 @@
+#include "sysop/sysop_errors.h"
+
+#include "platform/host.h"
+#include "platform/program_exit.h"
+
+namespace qsotrak {
+
+void sysop_fail(const std::string& message) {
+  host().error_write(message);
+  end_program(1, message);
+}
+
+}  // namespace qsotrak
