@@ -12,13 +12,6 @@
 namespace qsotrak {
 namespace {
 
-// Whether every byte of `value` is what value-initialising its type gives.
-template <typename T>
-bool as_at_start(const T& value) {
-  const T fresh{};
-  return std::memcmp(&value, &fresh, sizeof(T)) == 0;
-}
-
 TEST(DoorGlobals, ResetLeavesNothingOfARun) {
   std::memset(&door_config, 0x5A, sizeof door_config);
   std::memset(&drop_file, 0x5A, sizeof drop_file);
@@ -34,7 +27,8 @@ TEST(DoorGlobals, ResetLeavesNothingOfARun) {
 
   reset_door_globals();
 
-  EXPECT_TRUE(as_at_start(door_config));
+  const DoorConfig no_config{};
+  EXPECT_EQ(std::memcmp(&door_config, &no_config, sizeof door_config), 0);
   // The drop file's record has padding between its fields: each field.
   const DropFileInfo no_drop_file{};
   EXPECT_EQ(std::memcmp(&drop_file, &no_drop_file, offsetof(DropFileInfo, com_port)), 0);
