@@ -1,5 +1,6 @@
-// The whole-file operations on the player file (standings, category reset,
-// deletion) beside a plain read and a plain copy of the same file, on files
+// The whole-file operations on the player file (standings, category reset)
+// on the door's own POSIX host, beside a plain read and a plain copy of the
+// same file, on files
 // of 10,000, 100,000 and 1,000,000 players (and an empty one, which shows
 // the fixed cost of loading and saving SYSTEM.DAT and WINNERS.DAT), with the
 // process's peak memory before and after each operation. x_read and x_copy
@@ -16,12 +17,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "door/door_config.h"
 #include "platform/host.h"
-#include "platform/sim_host.h"
+#include "platform/host_posix.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
 #include "records/system_files.h"
@@ -33,7 +35,6 @@ using namespace qsotrak;
 
 constexpr size_t CHUNK = 64 * 1024;  // the plain read's and copy's chunk
 
-SimHost sim_host;
 std::string scratch_root;
 long current_players = -1;
 
@@ -159,18 +160,6 @@ void BM_ResetCategory(benchmark::State& state) {
   report(state, before, seconds);
 }
 
-// A name that is not registered: the whole file is rewritten, the standings
-// recomputed and the lock-out line appended, every time.
-void BM_DeletePlayer(benchmark::State& state) {
-  use_player_file(state.range(0));
-  const long before = peak_rss_kb();
-  const double seconds = timed(state, [] {
-    delete_player("NOBODY", "HERE");
-    sim_host.console.clear();
-  });
-  report(state, before, seconds);
-}
-
 void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
@@ -183,16 +172,18 @@ void register_all() {
     sizes(benchmark::RegisterBenchmark("PlainCopy", BM_PlainCopy)->Arg(players));
     sizes(benchmark::RegisterBenchmark("ComputeStandings", BM_ComputeStandings)->Arg(players));
     sizes(benchmark::RegisterBenchmark("ResetCategory", BM_ResetCategory)->Arg(players));
-    sizes(benchmark::RegisterBenchmark("DeletePlayer", BM_DeletePlayer)->Arg(players));
   }
 }
 
 }  // namespace
 
 // The benchmark program's main, as BENCHMARK_MAIN() gives it, around the
-// scratch directory and the simulated host that the operations need.
+// scratch directory and the door's own host that the operations need.
+// (Delete-player mode is measured as the real program, in
+// shared_files_bench.)
 int main(int argc, char** argv) {
-  set_host(&sim_host);
+  std::unique_ptr<Host> door_host = make_posix_host();
+  set_host(door_host.get());
   char tmpl[] = "/tmp/qsotrak-records-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   scratch_root = tmpl;

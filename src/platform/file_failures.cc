@@ -47,6 +47,12 @@ class NotingFile : public File {
   }
   bool truncate(uint64_t size) override { return noted(inner_->truncate(size), "cut", name_); }
   bool sync() override { return noted(inner_->sync(), "flush", name_); }
+  bool sync_data() override { return noted(inner_->sync_data(), "flush", name_); }
+  const uint8_t* view(uint64_t offset, size_t size) override {
+    const uint8_t* bytes = inner_->view(offset, size);
+    noted(bytes != nullptr, "read", name_);
+    return bytes;
+  }
   bool lock(int timeout_ms) override { return noted(inner_->lock(timeout_ms), "lock", name_); }
   void unlock() override { inner_->unlock(); }
   bool close() override { return noted(inner_->close(), "close", name_); }

@@ -45,6 +45,16 @@ class File {
   virtual bool truncate(uint64_t size) = 0;
   // Flushes what was written to the disk (fsync).
   virtual bool sync() = 0;
+  // Flushes the bytes written, and what is needed to read them back such as
+  // the file's length, but not its other metadata (fdatasync).
+  virtual bool sync_data() = 0;
+
+  // The `size` bytes at `offset` to read in place, mapped from the system's
+  // cache of the file instead of copied: null on an error. They stay
+  // readable until the next view of this file or until it is closed; the
+  // bytes must lie within the file, and the file must not be cut shorter
+  // than them meanwhile.
+  virtual const uint8_t* view(uint64_t offset, size_t size) = 0;
 
   // An exclusive advisory record lock on the whole file, shared with every
   // other process that locks the same file, on this machine or over NFS.

@@ -3,6 +3,7 @@
 // fcntl record locks, and copy_file_range for copying between files.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
+    drop_view();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -129,6 +131,23 @@ class PosixFile : public File {
   bool truncate(uint64_t size) override { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
   bool sync() override { return fsync(fd_) == 0; }
+  bool sync_data() override { return fdatasync(fd_) == 0; }
+
+  const uint8_t* view(uint64_t offset, size_t size) override {
+    drop_view();
+    static const uint8_t nothing = 0;
+    if (size == 0) return &nothing;
+    // A mapping begins at a page boundary: the page holding `offset`.
+    static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t start = offset - offset % page;
+    const size_t length = size + static_cast<size_t>(offset - start);
+    void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
+    if (mapped == MAP_FAILED) return nullptr;
+    madvise(mapped, length, MADV_SEQUENTIAL);
+    view_ = mapped;
+    view_length_ = length;
+    return static_cast<const uint8_t*>(mapped) + (offset - start);
+  }
 
   bool lock(int timeout_ms) override {
     const int64_t deadline = monotonic_ns() + int64_t{std::max(timeout_ms, 0)} * 1'000'000;
@@ -159,6 +178,7 @@ class PosixFile : public File {
   }
 
   bool close() override {
+    drop_view();
     if (fd_ < 0) return true;
     const int result = ::close(fd_);
     fd_ = -1;
@@ -167,6 +187,15 @@ class PosixFile : public File {
   }
 
  private:
+  void drop_view() {
+    if (view_ != nullptr) munmap(view_, view_length_);
+    view_ = nullptr;
+    view_length_ = 0;
+  }
+
+  void* view_ = nullptr;
+  size_t view_length_ = 0;
+
   int fd_;
 };
 

@@ -47,6 +47,19 @@ class SimFile : public File {
     return fs_.finish(real_->sync());
   }
 
+  bool sync_data() override {
+    if (!fs_.begin(FileOp::sync, name_, "", 0, 0, true)) return false;
+    return fs_.finish(real_->sync_data());
+  }
+
+  // A view is recorded, and fails, as the read of the same bytes would.
+  const uint8_t* view(uint64_t offset, size_t size) override {
+    if (!fs_.begin(FileOp::read, name_, "", offset, size, false)) return nullptr;
+    const uint8_t* bytes = real_->view(offset, size);
+    fs_.finish(bytes != nullptr);
+    return bytes;
+  }
+
   bool lock(int timeout_ms) override {
     if (!fs_.begin(FileOp::lock, name_, "", 0, static_cast<uint64_t>(timeout_ms), false)) {
       return false;

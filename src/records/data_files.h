@@ -87,8 +87,10 @@ void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block);
 // Null when it cannot be opened (a directory of that name cannot).
 std::unique_ptr<File> open_data_file(const char* name, OpenMode mode);
 
-// The player file is read a block of whole records at a time: about 64 KB.
+// The player file is read a block of whole records at a time: about 64 KB;
+// or viewed in place (File::view) many more at a time: about 18 MB.
 constexpr size_t PLAYER_BLOCK_RECORDS = 228;
+constexpr size_t PLAYER_VIEW_RECORDS = 65536;
 
 // The number of whole records in a player file: a trailing piece shorter
 // than a record is none. -1 when the length cannot be had.

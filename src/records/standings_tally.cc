@@ -52,36 +52,35 @@ struct Glance {
 // The 50 mark bytes are taken eight at a time as 64-bit words: six words
 // and the last two bytes alone.
 constexpr uint64_t LOW_BIT_OF_EACH_BYTE = 0x0101010101010101ULL;
+constexpr uint64_t LOW_SEVEN_BITS_OF_EACH_BYTE = 0x7F7F7F7F7F7F7F7FULL;
 
-// The number of nonzero bytes in a word: each byte's bits folded into its
-// low bit, and those eight low bits summed into the top byte.
-int nonzero_bytes(uint64_t word) {
-  word |= word >> 4;
-  word |= word >> 2;
-  word |= word >> 1;
-  word &= LOW_BIT_OF_EACH_BYTE;
-  return static_cast<int>((word * LOW_BIT_OF_EACH_BYTE) >> 56);
+// 1 in each byte of `word` that is not zero, 0 in each that is: a byte's
+// low seven bits, plus 0x7F, carry into its top bit when any is set.
+uint64_t nonzero_bytes(uint64_t word) {
+  const uint64_t low = (word & LOW_SEVEN_BITS_OF_EACH_BYTE) + LOW_SEVEN_BITS_OF_EACH_BYTE;
+  return ((low | word) >> 7) & LOW_BIT_OF_EACH_BYTE;
 }
 
 Glance glance(const uint8_t* marks) {
   uint64_t any = 0;
-  int states = 0;
+  uint64_t nonzero = 0;  // per byte lane: how many of its 7 bytes are not zero
   for (int w = 0; w < 6; ++w) {
     uint64_t word;
     std::memcpy(&word, marks + 8 * w, sizeof word);
     any |= word;
-    states += nonzero_bytes(word);
+    nonzero += nonzero_bytes(word);
   }
   const uint64_t tail = static_cast<uint64_t>(marks[48]) | static_cast<uint64_t>(marks[49]) << 8;
   any |= tail;
-  states += nonzero_bytes(tail);
+  nonzero += nonzero_bytes(tail);
   // The bits set in any byte: all eight bytes of `any` folded into one.
   any |= any >> 32;
   any |= any >> 16;
   any |= any >> 8;
   Glance g;
   g.any = static_cast<uint8_t>(any);
-  g.states = static_cast<uint8_t>(states);
+  // The eight lanes summed into the top byte; at most 50, so no lane carries.
+  g.states = static_cast<uint8_t>((nonzero * LOW_BIT_OF_EACH_BYTE) >> 56);
   return g;
 }
 

@@ -2,6 +2,7 @@
 // player file.
 #include "records/system_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -115,15 +116,18 @@ void compute_standings() {
   // cannot be read is an error.
   if (f == nullptr && errno != ENOENT) fail_with_message(COULDNT_OPEN_UPPER);
   if (f != nullptr) {
-    static uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
-    int64_t first = 0;
-    for (;;) {
-      // Whole records only: a trailing piece shorter than a record is none.
-      const int64_t records = read_player_block(*f, first, block, PLAYER_BLOCK_RECORDS);
-      if (records < 0) fail_with_message(COULDNT_OPEN_UPPER);
-      if (records == 0) break;
-      recount_records(block, static_cast<size_t>(records));
-      first += records;
+    // Whole records only: a trailing piece shorter than a record is none.
+    // They are counted where they lie in the system's cache of the file,
+    // a view of many records at a time, without a copy.
+    const int64_t records = whole_records(*f);
+    if (records < 0) fail_with_message(COULDNT_OPEN_UPPER);
+    for (int64_t first = 0; first < records;) {
+      const int64_t count = std::min<int64_t>(PLAYER_VIEW_RECORDS, records - first);
+      const uint8_t* bytes = f->view(static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE,
+                                     static_cast<size_t>(count) * PLAYER_RECORD_SIZE);
+      if (bytes == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
+      recount_records(bytes, static_cast<size_t>(count));
+      first += count;
     }
   }
   finish_recount();
