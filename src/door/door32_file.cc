@@ -9,7 +9,6 @@
 // The door takes the caller by his real name, not his handle; the record
 // number is the BBS's own. The file does not name the sysop.
 #include "door/drop_file_readers.h"
-#include "platform/descriptors.h"
 #include "platform/fixed_text.h"
 
 namespace qsotrak {
@@ -34,10 +33,10 @@ DropFileRead read_door32(File& file, DropFileInfo& info) {
   const int32_t comm_type = parse_number(lines[0].text);
   if (comm_type == COMM_SERIAL || comm_type == COMM_TELNET) {
     read.line_kind = comm_type == COMM_SERIAL ? LineKind::serial : LineKind::telnet_socket;
+    // Whether the door inherited it open is seen by read_drop_file once
+    // the file is closed, so that the file's own descriptor is not taken
+    // for it.
     read.line_handle = parse_number(lines[1].text);
-    // The handle is the BBS's promise of a line that the door inherited;
-    // one that is not open would leave the caller with no line at all.
-    if (!descriptor_is_open(read.line_handle)) return DropFileRead::line_not_open;
     read.com_port = HANDED_OVER_PORT;
     read.baud_rate = parse_count(lines[2].text);
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/drop_file_readers.h"
+#include "platform/descriptors.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
 
@@ -67,9 +68,21 @@ std::string drop_file_in_directory(const std::string& dos_dir) {
 // Reads the drop file at the Linux path `path`.
 DropFileRead read_drop_file_at(const std::string& path) {
   drop_file_used = path;
+  DropFileInfo info{};
   std::unique_ptr<File> file = host().files().open(path, OpenMode::read);
   if (file == nullptr) return DropFileRead::cannot_open;
-  return read_drop_file_named(base_name(path), *file, drop_file);
+  const DropFileRead result = read_drop_file_named(base_name(path), *file, info);
+  file.reset();
+  if (result != DropFileRead::read) return result;
+  // A serial line or socket handed over is the BBS's promise of a
+  // descriptor that the door inherited open; one that is not would leave
+  // the caller with no line at all. Looked at once the drop file is closed,
+  // so that the file's own descriptor is not taken for it.
+  if (info.line_kind != LineKind::standard_io && !descriptor_is_open(info.line_handle)) {
+    return DropFileRead::line_not_open;
+  }
+  drop_file = info;
+  return DropFileRead::read;
 }
 
 }  // namespace

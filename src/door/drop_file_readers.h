@@ -30,7 +30,9 @@ DropFileFormat format_by_name(std::string_view file_name);
 bool format_by_content(File& file, DropFileFormat& format);
 
 // Tells the format of `file`, named `file_name`, and reads it into `info`.
-// `info` is changed only when the result is DropFileRead::read.
+// `info` is changed only when the result is DropFileRead::read. The handle
+// of a line that a DOOR32.SYS hands over is taken as the file gives it;
+// whether it is open is for the caller to see, once the file is closed.
 DropFileRead read_drop_file_named(std::string_view file_name, File& file, DropFileInfo& info);
 
 // The readers of each format, as above.
