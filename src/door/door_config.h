@@ -61,7 +61,7 @@ extern DoorConfig door_config;
 extern DropFileInfo drop_file;
 // Minutes; always 15 once read_door_config has read QSOTRAK.CFG.
 extern int32_t session_time_cap;
-// The drop file that read_drop_file last read or tried, as a Linux path.
+// The drop file last read or tried, as a Linux path.
 extern std::string drop_file_used;
 
 // Reads QSOTRAK.CFG from the current directory into door_config and sets
