@@ -1,5 +1,6 @@
 // The door's own settings (QSOTRAK.CFG) and what the BBS tells it about the
-// call (DORINFO1.DEF). Both are read once, at the start of a door visit.
+// call (its drop file: a DORINFO*.DEF, a DOOR32.SYS or a DOOR.SYS). Both are
+// read once, at the start of a door visit.
 #pragma once
 
 #include <cstdint>
@@ -33,31 +34,55 @@ struct DropFileInfo {
   int16_t parity;     // 0 none, 1 odd, 2 even
   int16_t stop_bits;
   int16_t graphics;   // 1 or more: the caller's terminal understands ANSI
-  uint32_t baud_rate; // unsigned 16-bit value; 0 means local
+  uint32_t baud_rate; // 0 means local; a DORINFO file's is its unsigned 16-bit value
   int32_t security_level;
   int32_t minutes_left;
   LineKind line_kind;   // standard_io unless a drop file or option names a handle
   int32_t line_handle;  // the inherited descriptor of a serial line or socket
+  int32_t node;         // the BBS's node number, 0 when the drop file gives none
+};
+
+// What reading QSOTRAK.CFG came to.
+enum class ConfigRead {
+  read,         // door_config and session_time_cap are set
+  cannot_open,  // QSOTRAK.CFG could not be opened or read; nothing is set
+};
+
+// What reading the drop file came to. Only `read` changes drop_file.
+enum class DropFileRead {
+  read,            // drop_file is filled
+  cannot_open,     // no such file, a directory holding none, or a read error
+  unknown_format,  // neither a DORINFO file, a DOOR32.SYS nor a DOOR.SYS
+  line_not_open,   // a DOOR32.SYS hands over a serial line or socket whose
+                   // handle is not an open descriptor of the door
 };
 
 extern DoorConfig door_config;
 extern DropFileInfo drop_file;
-// Minutes; always 15 once read_door_setup has run.
+// Minutes; always 15 once read_door_config has read QSOTRAK.CFG.
 extern int32_t session_time_cap;
-// The drop file that read_drop_file last read or tried, as a Linux path.
+// The drop file last read or tried, as a Linux path.
 extern std::string drop_file_used;
 
-// Reads QSOTRAK.CFG from the current directory into door_config, sets
-// session_time_cap, then reads the drop file it names. Returns 0 when both
-// were read, 1 when QSOTRAK.CFG cannot be opened (nothing set), -1 when the
-// drop file cannot be opened (door_config set, drop_file left empty).
-// A `drop_file_override` that is not empty is read instead of the drop
-// file QSOTRAK.CFG names: a drop file of any name, or a directory holding
-// DORINFO1.DEF, with the same rules for DOS paths and letter case.
-int16_t read_door_setup(const std::string& drop_file_override = "");
+// Reads QSOTRAK.CFG from the current directory into door_config and sets
+// session_time_cap.
+ConfigRead read_door_config();
 
-// Reads the drop file at `dos_path` (a DOS path, resolved for Linux) into
-// drop_file. Returns 0, or -1 when it cannot be opened.
-int16_t read_drop_file(const char* dos_path);
+// Reads the drop file at `dos_path` (a DOS path, resolved for Linux as
+// QSOTRAK.CFG's directory is) into drop_file. A directory is searched for
+// DORINFO1.DEF, then DOOR32.SYS, then DOOR.SYS, each in any letter case.
+// The file's name tells its format, in any letter case: DORINFO*.DEF,
+// DOOR32.SYS or DOOR.SYS. A file of any other name is told by its lines: a
+// DOOR.SYS when line 1 is COMn:, a DOOR32.SYS when line 1 is 0, 1 or 2 and
+// it has at most 11 lines, a DORINFO file when line 4 is COMn.
+DropFileRead read_drop_file(const char* dos_path);
+
+// Reads the drop file that QSOTRAK.CFG names: DORINFO1.DEF in its
+// directory, or when that is not there a DOOR32.SYS or a DOOR.SYS there.
+DropFileRead read_configured_drop_file();
+
+// Why a drop file was not read, for the log: empty for `read` and for
+// `cannot_open`, which says it all.
+const char* drop_file_refusal(DropFileRead result);
 
 }  // namespace qsotrak

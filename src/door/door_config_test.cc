@@ -26,9 +26,14 @@ std::string drop_lines(const std::vector<std::pair<int, std::string>>& changes) 
 
 class DoorConfigTest : public DoorTest {
  protected:
-  int16_t read_drop(const std::string& bytes) {
+  DropFileRead read_drop(const std::string& bytes) {
     write_file("DORINFO1.DEF", bytes);
     return read_drop_file("DORINFO1.DEF");
+  }
+  // QSOTRAK.CFG, which must be read, then the drop file it names.
+  DropFileRead read_setup() {
+    EXPECT_EQ(read_door_config(), ConfigRead::read);
+    return read_configured_drop_file();
   }
 };
 
@@ -42,7 +47,7 @@ TEST_F(DoorConfigTest, DirectoryLineGivesTheDropFilePath) {
   };
   for (const auto& c : cases) {
     write_file("QSOTRAK.CFG", dos_lines({"Title", c.dir, "RTTY", "01/01/26"}));
-    EXPECT_EQ(read_door_setup(), -1) << c.dir;
+    EXPECT_EQ(read_setup(), DropFileRead::cannot_open) << c.dir;
     EXPECT_STREQ(door_config.drop_file_path, c.path.c_str()) << c.dir;
   }
 }
@@ -50,7 +55,7 @@ TEST_F(DoorConfigTest, DirectoryLineGivesTheDropFilePath) {
 TEST_F(DoorConfigTest, ReadsBothFilesAndFixesTheTimeCap) {
   write_config("My Board", "RTTY", "03/15/26");
   write_drop_file("JOHN", "SMITH", 2, 9600, 1, 42);
-  EXPECT_EQ(read_door_setup(), 0);
+  EXPECT_EQ(read_setup(), DropFileRead::read);
   EXPECT_STREQ(door_config.board_title, "My Board");
   EXPECT_EQ(door_config.drop_file_path, dir + "\\DORINFO1.DEF");
   EXPECT_STREQ(door_config.eighth_mode, "RTTY");
@@ -71,17 +76,17 @@ TEST_F(DoorConfigTest, DropFileNameIsFoundWithoutRegardToCase) {
   write_config();
   std::string bytes = drop_lines({});
   write_file("dorinfo1.def", bytes);
-  EXPECT_EQ(read_door_setup(), 0);
+  EXPECT_EQ(read_setup(), DropFileRead::read);
   EXPECT_STREQ(drop_file.user_first, "JOHN");
 }
 
 TEST_F(DoorConfigTest, MissingFilesSetWhatTheySay) {
-  EXPECT_EQ(read_door_setup(), 1);
+  EXPECT_EQ(read_door_config(), ConfigRead::cannot_open);
   EXPECT_EQ(door_config.drop_file_path[0], '\0');
   EXPECT_EQ(session_time_cap, 0);
 
   write_file("QSOTRAK.CFG", dos_lines({"Title", "C:\\NOWHERE", "RTTY", "01/01/26"}));
-  EXPECT_EQ(read_door_setup(), -1);
+  EXPECT_EQ(read_setup(), DropFileRead::cannot_open);
   EXPECT_STREQ(door_config.board_title, "Title");
   EXPECT_EQ(session_time_cap, 15);
   EXPECT_EQ(drop_file.user_first[0], '\0');
@@ -93,7 +98,7 @@ TEST_F(DoorConfigTest, LastLineWithoutNewlineLosesItsLastCharacter) {
   std::string drop = drop_lines({});
   drop.resize(drop.size() - 2);  // no line end after "60"
   write_file("DORINFO1.DEF", drop);
-  EXPECT_EQ(read_door_setup(), 0);
+  EXPECT_EQ(read_setup(), DropFileRead::read);
   EXPECT_STREQ(door_config.begin_date, "01/01/2");
   EXPECT_EQ(drop_file.minutes_left, 6);
 }
@@ -101,7 +106,7 @@ TEST_F(DoorConfigTest, LastLineWithoutNewlineLosesItsLastCharacter) {
 TEST_F(DoorConfigTest, LongConfigurationValuesAreCutToTheirFields) {
   std::string long_dir = "C:\\" + std::string(72, 'D');  // 75 characters
   write_file("QSOTRAK.CFG", dos_lines({"Title", long_dir, "ABCDEFGHIJKLMNO", "01/01/2026XYZ"}));
-  EXPECT_EQ(read_door_setup(), -1);
+  EXPECT_EQ(read_setup(), DropFileRead::cannot_open);
   EXPECT_EQ(std::string(door_config.drop_file_path),
             (long_dir + "\\DORINFO1.DEF").substr(0, 80));
   EXPECT_STREQ(door_config.eighth_mode, "ABCDEFGHIJ");
@@ -111,7 +116,7 @@ TEST_F(DoorConfigTest, LongConfigurationValuesAreCutToTheirFields) {
   // the next line.
   std::string title = std::string(79, 'T') + "X" + "REST";
   write_file("QSOTRAK.CFG", dos_lines({title, "C:\\BBS", "RTTY", "01/01/26"}));
-  EXPECT_EQ(read_door_setup(), -1);
+  EXPECT_EQ(read_setup(), DropFileRead::cannot_open);
   EXPECT_EQ(std::string(door_config.board_title), std::string(79, 'T'));
   EXPECT_STREQ(door_config.drop_file_path, "REST\\DORINFO1.DEF");
   EXPECT_STREQ(door_config.eighth_mode, "C:\\BBS");
@@ -124,7 +129,7 @@ TEST_F(DoorConfigTest, ComPortIsTheLastCharacterOfLineFour) {
     int16_t port;
   } cases[] = {{"COM2", 2}, {"COM4", 4}, {"COM0", 0}, {"COM2:", 0}, {"", 0}, {"7", 7}};
   for (const auto& c : cases) {
-    ASSERT_EQ(read_drop(drop_lines({{4, c.line}})), 0);
+    ASSERT_EQ(read_drop(drop_lines({{4, c.line}})), DropFileRead::read);
     EXPECT_EQ(drop_file.com_port, c.port) << c.line;
   }
 }
@@ -145,7 +150,7 @@ TEST_F(DoorConfigTest, LineSettingsAreSplitIntoWords) {
       {"", 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(read_drop(drop_lines({{5, c.line}})), 0);
+    ASSERT_EQ(read_drop(drop_lines({{5, c.line}})), DropFileRead::read);
     EXPECT_EQ(drop_file.baud_rate, c.baud) << c.line;
     EXPECT_EQ(drop_file.parity, c.parity) << c.line;
     EXPECT_EQ(drop_file.data_bits, c.data_bits) << c.line;
@@ -165,7 +170,7 @@ TEST_F(DoorConfigTest, LastNameWordsAreJoinedWithOneBlank) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(read_drop(drop_lines({{8, c.line}})), 0);
+    ASSERT_EQ(read_drop(drop_lines({{8, c.line}})), DropFileRead::read);
     EXPECT_STREQ(drop_file.user_last, c.name) << c.line;
   }
 }
@@ -177,7 +182,7 @@ TEST_F(DoorConfigTest, SysopFirstNameTakesBothNamesOfTheSysop) {
   } cases[] = {{"SYSOP", true}, {"sysop", true}, {"SySoP", true},
                {"SYSOP ", false}, {"SYSOPS", false}, {" SYSOP", false}};
   for (const auto& c : cases) {
-    ASSERT_EQ(read_drop(drop_lines({{2, "JOE"}, {3, "  OLD,SYSOP"}, {7, c.first}})), 0);
+    ASSERT_EQ(read_drop(drop_lines({{2, "JOE"}, {3, "  OLD,SYSOP"}, {7, c.first}})), DropFileRead::read);
     if (c.is_sysop) {
       EXPECT_STREQ(drop_file.user_first, "JOE") << c.first;
       EXPECT_STREQ(drop_file.user_last, "  OLD,SYSOP") << c.first;  // line 3 as read
@@ -201,7 +206,7 @@ TEST_F(DoorConfigTest, NumbersAreReadAsDecimalText) {
       {"40000", -25536, -25536, 40000},  // the security level is a 16-bit value
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(read_drop(drop_lines({{10, c.text}, {11, c.text}, {12, c.text}})), 0);
+    ASSERT_EQ(read_drop(drop_lines({{10, c.text}, {11, c.text}, {12, c.text}})), DropFileRead::read);
     EXPECT_EQ(drop_file.graphics, c.graphics) << c.text;
     EXPECT_EQ(drop_file.security_level, c.security) << c.text;
     EXPECT_EQ(drop_file.minutes_left, c.minutes) << c.text;
@@ -210,7 +215,7 @@ TEST_F(DoorConfigTest, NumbersAreReadAsDecimalText) {
 
 TEST_F(DoorConfigTest, OverlongDropFileLineShiftsEveryLaterLine) {
   std::string bbs = std::string(48, 'B') + "XY";  // 50 characters
-  ASSERT_EQ(read_drop(drop_lines({{1, bbs}})), 0);
+  ASSERT_EQ(read_drop(drop_lines({{1, bbs}})), DropFileRead::read);
   EXPECT_EQ(std::string(drop_file.bbs_name), std::string(48, 'B'));
   EXPECT_STREQ(drop_file.sysop_first, "Y");
   EXPECT_STREQ(drop_file.sysop_last, "JOE");
@@ -224,14 +229,14 @@ TEST_F(DoorConfigTest, OverlongDropFileLineShiftsEveryLaterLine) {
   EXPECT_EQ(drop_file.minutes_left, 100);
 
   // 48 characters still fit.
-  ASSERT_EQ(read_drop(drop_lines({{1, std::string(48, 'B')}})), 0);
+  ASSERT_EQ(read_drop(drop_lines({{1, std::string(48, 'B')}})), DropFileRead::read);
   EXPECT_STREQ(drop_file.sysop_first, "JOE");
   EXPECT_EQ(drop_file.minutes_left, 60);
 }
 
 TEST_F(DoorConfigTest, LongNamesAreCutToFortyCharacters) {
   std::string name = std::string(40, 'N') + "OPQRST";
-  ASSERT_EQ(read_drop(drop_lines({{2, name}, {3, name}, {7, name}, {8, name}})), 0);
+  ASSERT_EQ(read_drop(drop_lines({{2, name}, {3, name}, {7, name}, {8, name}})), DropFileRead::read);
   for (const char* field : {drop_file.sysop_first, drop_file.sysop_last, drop_file.user_first,
                             drop_file.user_last}) {
     EXPECT_EQ(std::string(field), std::string(40, 'N'));
@@ -243,7 +248,7 @@ TEST_F(DoorConfigTest, ShortDropFileLeavesLaterFieldsEmpty) {
   std::string bytes = dos_lines({"TEST BBS", "JOE", "SYSOPSON", "COM1", "2400 BAUD,N,8,1", "0",
                                  "JOHN"}) +
                       "\x1aSMITH\r\nTOWN\r\n1\r\n";
-  ASSERT_EQ(read_drop(bytes), 0);
+  ASSERT_EQ(read_drop(bytes), DropFileRead::read);
   EXPECT_STREQ(drop_file.user_first, "JOHN");
   EXPECT_STREQ(drop_file.user_last, "");
   EXPECT_STREQ(drop_file.city, "");

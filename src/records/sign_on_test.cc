@@ -86,7 +86,8 @@ class SignOnTest : public DoorTest {
   void caller(const std::string& first, const std::string& last) {
     write_config();
     write_drop_file(first, last);
-    ASSERT_EQ(read_door_setup(), 0);
+    ASSERT_EQ(read_door_config(), ConfigRead::read);
+    ASSERT_EQ(read_configured_drop_file(), DropFileRead::read);
     door_open();
   }
   void players(std::initializer_list<PlayerRecord> list) {

@@ -38,13 +38,24 @@ constexpr const char* CONFIGURATION_ERROR = "SysOp: There is a configuration err
 constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
 
 // QSOTRAK.CFG or the drop file could not be read: nothing of the door is
-// set up yet, so only the local console hears of it.
-[[noreturn]] void configuration_error(int16_t setup) {
+// set up yet, so only the local console hears of it. The log says `why`.
+[[noreturn]] void configuration_error(const std::string& why) {
   clear_screen();
   host().error_write(CONFIGURATION_ERROR);
   host().error_write(RETURNING_TO_BBS);
-  end_program(EXIT_ERROR, setup > 0 ? "configuration error: cannot read QSOTRAK.CFG"
-                           : "configuration error: cannot read the drop file " + drop_file_used);
+  end_program(EXIT_ERROR, "configuration error: " + why);
+}
+
+// QSOTRAK.CFG, then this run's drop file: the one named on the command
+// line, or else the one that QSOTRAK.CFG names.
+void read_door_setup(const std::string& drop_file_path) {
+  if (read_door_config() != ConfigRead::read) configuration_error("cannot read QSOTRAK.CFG");
+  const DropFileRead drop = drop_file_path.empty() ? read_configured_drop_file()
+                                                   : read_drop_file(drop_file_path.c_str());
+  if (drop == DropFileRead::read) return;
+  const std::string refusal = drop_file_refusal(drop);
+  configuration_error("cannot read the drop file " + drop_file_used +
+                      (refusal.empty() ? "" : ": " + refusal));
 }
 
 // Why the caller's time ended, as the log says it.
@@ -112,8 +123,7 @@ void program_main(int argc, const char* const* argv) {
 }
 
 const char* run_session(const std::string& drop_file_path) {
-  const int16_t setup = read_door_setup(drop_file_path);
-  if (setup != 0) configuration_error(setup);
+  read_door_setup(drop_file_path);
   log_visit_start(drop_file_used);
   create_missing_system_files();
   door_open();

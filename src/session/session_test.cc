@@ -335,6 +335,25 @@ TEST_F(SessionLogTest, ConfigurationErrorNamesTheFileThatCouldNotBeRead) {
                       }));
 }
 
+// A drop file that is there but cannot be taken is the configuration error
+// too, and the log says why.
+TEST_F(SessionLogTest, ConfigurationErrorSaysWhyTheDropFileWasRefused) {
+  write_config();
+  write_file("NODE7.TXT", "Hello,\r\nthis is no drop file.\r\n");
+  write_file("DOOR32.SYS", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\n");
+  EXPECT_EQ(run_program({"-d", "NODE7.TXT"}), 1);
+  EXPECT_EQ(run_program({"-d", "DOOR32.SYS"}), 1);
+  EXPECT_EQ(sim.errors, std::string("SysOp: There is a configuration error!Returning to BBS......") +
+                            "SysOp: There is a configuration error!Returning to BBS......");
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "end: exit 1, configuration error: cannot read the drop file NODE7.TXT: "
+                          "not a DORINFO, DOOR32.SYS or DOOR.SYS drop file",
+                          "end: exit 1, configuration error: cannot read the drop file DOOR32.SYS: "
+                          "the serial line or socket that it hands over is not an open descriptor",
+                      }));
+  EXPECT_FALSE(file_exists(STANDINGS_FILE));
+}
+
 // A file error names the operation and the file that failed, and why.
 TEST_F(SessionLogTest, FileErrorNamesTheOperationAndTheFile) {
   write_config();

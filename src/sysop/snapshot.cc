@@ -69,10 +69,9 @@ bool read_block(const char* name, std::string& image, Block& block,
 Snapshot read_snapshot() {
   Snapshot s;
 
-  // read_door_setup also looks for the drop file; only the configuration
-  // counts here. 1 means that QSOTRAK.CFG could not be opened.
   door_config = DoorConfig{};
-  s.config_present = host().files().exists(CONFIG_FILE) && read_door_setup() != 1;
+  s.config_present =
+      host().files().exists(CONFIG_FILE) && read_door_config() == ConfigRead::read;
   s.config = door_config;
   if (!s.config_present) {
     s.config = DoorConfig{};

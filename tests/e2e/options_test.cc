@@ -101,6 +101,28 @@ TEST_F(OptionsTest, DropFileDirectoryOfANode) {
   EXPECT_EQ(registered_by("ANN", "Node2/dorinfo1.def", {"--dropfile", dir_ + "\\node2\\"}), "ANN");
 }
 
+// A DOOR32.SYS of a local call, in lower case as Linux BBSes write it: the
+// caller is the real name on line 6, split at its first blank, and his
+// terminal has ANSI (emulation 1).
+TEST_F(OptionsTest, Door32SysOfALocalCall) {
+  write_setup();  // QSOTRAK.CFG points at DORINFO1.DEF for John Smith
+  std::filesystem::create_directories(path("node3"));
+  write_file("node3/door32.sys",
+             "0\r\n0\r\n38400\r\nMystic BBS\r\n17\r\nMary Ann Jones\r\nSparky\r\n30\r\n58\r\n1\r\n3\r\n");
+  start({"-d", path("node3/door32.sys")});
+  new_caller_registers_and_quits("kb9xyz");
+  const auto players = read_players();
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(field(players[0].first_name), "Mary");
+  EXPECT_EQ(field(players[0].last_name), "Ann Jones");
+  EXPECT_EQ(field(players[0].call_sign), "KB9XYZ");
+  const std::string log = read_file("QSOTRAK.LOG");
+  EXPECT_NE(log.find("start: drop file " + path("node3/door32.sys") +
+                     ", caller Mary Ann Jones, local console"),
+            std::string::npos)
+      << log;
+}
+
 // A drop file that is not there is the configuration error, as when
 // QSOTRAK.CFG names one that is not there.
 TEST_F(OptionsTest, MissingDropFileIsTheConfigurationError) {

@@ -16,6 +16,8 @@ test -x "$sysop"
 test -f "$scratch/prefix/share/doc/qsotrak/sysop-guide.md"
 test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
+test -f "$examples/door32.sys"
+test -f "$examples/DOOR.SYS"
 
 mkdir "$scratch/door"
 cp "$examples/QSOTRAK.CFG" "$examples/DORINFO1.DEF" "$scratch/door/"
@@ -29,6 +31,16 @@ if [[ $status -ne 99 ]]; then
 fi
 grep -q "Creating necessary System files" err.txt
 test -f SYSTEM.DAT && test -f WINNERS.DAT
+
+# The DOOR32.SYS and DOOR.SYS samples, named with -d, are read as theirs.
+for sample in door32.sys DOOR.SYS; do
+  status=0
+  printf '\377' | "$door" -d "$examples/$sample" >out.txt 2>err.txt || status=$?
+  if [[ $status -ne 99 ]]; then
+    echo "visit with $sample ended with $status, expected 99"; cat err.txt; exit 1
+  fi
+  grep -q "start: drop file $examples/$sample, caller DEMO CALLER, local console" QSOTRAK.LOG
+done
 
 # Deleting a player from the command line.
 status=0
