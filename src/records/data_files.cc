@@ -1,6 +1,8 @@
 // The data files' blocks byte for byte.
 #include "records/data_files.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/host.h"
@@ -103,20 +105,35 @@ bool write_player_at(File& f, int64_t index, const PlayerRecord& record) {
          f.write_at(static_cast<uint64_t>(index) * PLAYER_RECORD_SIZE, &record, PLAYER_RECORD_SIZE);
 }
 
+bool image_may_name_player(const uint8_t* image, const char* first) {
+  const char initial = static_cast<char>(image[offsetof(PlayerRecord, first_name)]);
+  return ascii_upper(initial) == ascii_upper(first[0]);
+}
+
 int32_t find_player_in(File& f, const char* first, const char* last, PlayerRecord& record) {
-  static uint8_t block[PLAYER_BLOCK_RECORDS * PLAYER_RECORD_SIZE];
-  int64_t index = 0;
-  for (;;) {
-    const int64_t count = read_player_block(f, index, block, PLAYER_BLOCK_RECORDS);
-    if (count < 0) return PLAYER_FILE_UNREADABLE;
-    if (count == 0) return PLAYER_NOT_FOUND;
+  const int64_t records = whole_records(f);
+  if (records < 0) return PLAYER_FILE_UNREADABLE;
+  for (int64_t index = 0; index < records;) {
+    const int64_t count = std::min<int64_t>(PLAYER_VIEW_RECORDS, records - index);
+    const uint8_t* view = f.view(static_cast<uint64_t>(index) * PLAYER_RECORD_SIZE,
+                                 static_cast<size_t>(count) * PLAYER_RECORD_SIZE);
+    if (view == nullptr) return PLAYER_FILE_UNREADABLE;
     for (int64_t i = 0; i < count; ++i) {
-      std::memcpy(&record, block + i * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+      // Most records are not his, and a first letter that differs says so
+      // at once; only the others are taken out for the whole name test.
+      const uint8_t* image = view + i * PLAYER_RECORD_SIZE;
+      if (!image_may_name_player(image, first)) continue;
+      std::memcpy(&record, image, PLAYER_RECORD_SIZE);
       if (record_names_player(record, first, last)) return static_cast<int32_t>(index + i);
     }
+    if (index + count == records) {
+      // Not found: `record` ends as the last record read, as a lookup that
+      // reads each record into it would leave it.
+      std::memcpy(&record, view + (count - 1) * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+    }
     index += count;
-    if (count < static_cast<int64_t>(PLAYER_BLOCK_RECORDS)) return PLAYER_NOT_FOUND;
   }
+  return PLAYER_NOT_FOUND;
 }
 
 int32_t find_caller_in(File& f, int32_t index, PlayerRecord& record) {

@@ -104,6 +104,11 @@ bool read_player_at(File& f, int64_t index, PlayerRecord& record);
 // Writes record `index` in place; false when it did not all go.
 bool write_player_at(File& f, int64_t index, const PlayerRecord& record);
 
+// Whether a record image may be that of the player whose first name is
+// `first`: its first letter is his, without regard to case. A quick test
+// that passes over most other players before the whole name test.
+bool image_may_name_player(const uint8_t* image, const char* first);
+
 constexpr int32_t PLAYER_NOT_FOUND = -1;
 constexpr int32_t PLAYER_FILE_UNREADABLE = -2;
 // Index of the first record whose names are first and last, left in

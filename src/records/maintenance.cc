@@ -87,8 +87,7 @@ bool copy_all_but(File& in, File& out, const char* first, const char* last) {
       const uint8_t* image = block + i * PLAYER_RECORD_SIZE;
       // Most records are not his, and a first letter that differs says so
       // at once; the others take the same name test as the lookup at sign-on.
-      const char initial = static_cast<char>(image[offsetof(PlayerRecord, first_name)]);
-      if (ascii_upper(initial) != ascii_upper(first[0])) continue;
+      if (!image_may_name_player(image, first)) continue;
       std::memcpy(&current_player, image, PLAYER_RECORD_SIZE);
       if (!record_names_player(current_player, first, last)) continue;
       recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(i - kept_from));
@@ -118,7 +117,11 @@ void save_player(int32_t index) {
     // A caller deleted during his visit is not written back.
     if (at >= 0) {
       apply_visit(record);
-      if (!write_player_at(*f, at, record) || !f->close()) fail_with_message(COULDNT_OPEN_UPPER);
+      // His marks are what the visit is for: flushed before the standings
+      // that are counted from them.
+      if (!write_player_at(*f, at, record) || !f->sync_data() || !f->close()) {
+        fail_with_message(COULDNT_OPEN_UPPER);
+      }
       current_player = record;
       signed_on_player = record;
       current_index = at;

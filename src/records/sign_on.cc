@@ -59,22 +59,27 @@ void lock_out_caller() {
 // lock, unless another node registered a player of these names meanwhile
 // (the same caller on two nodes): then that record is his. A trailing piece
 // shorter than a record, left by a write that was cut off, is no record:
-// the new one is written in its place, where the lookup finds it.
-void append_new_player(const PlayerRecord& record) {
+// the new one is written in its place, where the lookup finds it. The
+// record is flushed to the disk before the visit goes on. Returns the index
+// of his record, which is left in `record`.
+int32_t append_new_player(PlayerRecord& record) {
   CompetitionLock lock(COULDNT_OPEN_LOWER);
   std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::create);
   if (f == nullptr) fail_with_message(COULDNT_OPEN_LOWER);
   PlayerRecord found;
   const int32_t already = find_player_in(*f, record.first_name, record.last_name, found);
   if (already == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_LOWER);
-  if (already >= 0) return;
+  if (already >= 0) {
+    record = found;
+    return already;
+  }
   const int64_t records = whole_records(*f);
   if (records < 0) fail_with_message(COULDNT_OPEN_LOWER);
   const uint64_t whole = static_cast<uint64_t>(records) * PLAYER_RECORD_SIZE;
   if (static_cast<uint64_t>(f->size()) != whole && !f->truncate(whole)) {
     fail_with_message(COULDNT_OPEN_LOWER);
   }
-  if (!write_player_at(*f, records, record)) {
+  if (!write_player_at(*f, records, record) || !f->sync_data()) {
     f->truncate(whole);  // no piece of the record is left behind
     fail_with_message(COULDNT_OPEN_LOWER);
   }
@@ -82,13 +87,14 @@ void append_new_player(const PlayerRecord& record) {
   log_event("registered " + std::string(field_text(record.first_name)) + " " +
             std::string(field_text(record.last_name)) + " as " +
             std::string(field_text(record.call_sign)));
+  return static_cast<int32_t>(records);
 }
 
 // Registers the caller: the rules, the names for the standings, the call
-// sign from the BBS last name or from the prompt. True when a record was
-// appended to QSOTRAK.DAT, false when the caller gave no call sign and is
-// refused.
-bool register_caller() {
+// sign from the BBS last name or from the prompt. The index of his record
+// in QSOTRAK.DAT, which current_player then holds; -1 when the caller gave
+// no call sign and is refused.
+int32_t register_caller() {
   show_screen(RULES_SCREEN);
 
   // Every stored field starts clean, so no byte of the last record read by
@@ -128,10 +134,9 @@ bool register_caller() {
   if (current_player.call_sign[0] == '\0') {
     log_event("no call sign given: locked out");
     lock_out_caller();
-    return false;
+    return -1;
   }
-  append_new_player(current_player);
-  return true;
+  return append_new_player(current_player);
 }
 
 }  // namespace
@@ -150,14 +155,13 @@ int sign_on() {
   if (fs.exists(ALLOW_LIST_FILE) && !list_names_player(ALLOW_LIST_FILE, list_name)) return -1;
   if (fs.exists(LOCKOUT_LIST_FILE) && list_names_player(LOCKOUT_LIST_FILE, list_name)) return -1;
 
-  for (;;) {
-    current_index = find_player(drop_file.user_first, drop_file.user_last);
-    if (current_index >= 0) {
-      signed_on_player = current_player;
-      return 0;
-    }
-    if (!register_caller()) return -1;
-  }
+  current_index = find_player(drop_file.user_first, drop_file.user_last);
+  // A new caller: his record is where the registration wrote it (or where
+  // another node's registration of him did), without a second lookup.
+  if (current_index < 0) current_index = register_caller();
+  if (current_index < 0) return -1;
+  signed_on_player = current_player;
+  return 0;
 }
 
 int32_t find_player(const char* first, const char* last) {

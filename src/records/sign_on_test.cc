@@ -196,6 +196,38 @@ TEST_F(SignOnTest, NewCallerTypesHisCallSign) {
   EXPECT_EQ(sim.console, "");
 }
 
+// A new caller's record is looked for once before he registers and once
+// inside the lock as it is appended; the append is flushed under the lock,
+// and sign-on then takes his record from where it was written.
+TEST_F(SignOnTest, RegistrationScansThePlayerFileOnceInsideTheLockAndFlushesTheRecord) {
+  caller("JOHN", "SMITH");
+  players({make_player("MARY", "JONES", "KB9XYZ"), make_player("BOB", "BROWN", "K5BOB")});
+  sim.disk.events.clear();
+  sim.type_keys("n0aaa\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_EQ(current_index, 2);
+  EXPECT_STREQ(current_player.call_sign, "N0AAA");
+
+  std::vector<bool> opens_locked;
+  int syncs = 0;
+  for (const auto& e : sim.disk.events) {
+    if (e.name != PLAYER_FILE) continue;
+    if (e.op == FileOp::open) opens_locked.push_back(e.locked);
+    if (e.op == FileOp::sync) {
+      ++syncs;
+      EXPECT_TRUE(e.locked);
+    }
+  }
+  EXPECT_EQ(opens_locked, (std::vector<bool>{false, true}));  // the lookup, then the append
+  EXPECT_EQ(syncs, 1);
+  // Nothing of the player file is read after the append is flushed.
+  bool after_flush = false;
+  for (const auto& e : sim.disk.events) {
+    if (e.name == PLAYER_FILE && e.op == FileOp::sync) after_flush = true;
+    EXPECT_FALSE(after_flush && e.name == PLAYER_FILE && e.op == FileOp::read);
+  }
+}
+
 TEST_F(SignOnTest, CallSignAsLastNameAsksForTheLastName) {
   caller("JOHN", "W1AW");
   sim.type_keys("smith\r");
