@@ -142,7 +142,16 @@ class PosixFile : public File {
     const uint64_t start = offset - offset % page;
     const size_t length = size + static_cast<size_t>(offset - start);
     void* mapped = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
-    if (mapped == MAP_FAILED) return nullptr;
+    if (mapped == MAP_FAILED) {
+      // A file system that cannot map files: the bytes are read instead.
+      copied_.resize(size);
+      const int64_t got = read_fully(fd_, offset, copied_.data(), size);
+      if (got != static_cast<int64_t>(size)) {
+        if (got >= 0) errno = EIO;  // fewer bytes than the view asked for
+        return nullptr;
+      }
+      return copied_.data();
+    }
     madvise(mapped, length, MADV_SEQUENTIAL);
     view_ = mapped;
     view_length_ = length;
@@ -191,10 +200,12 @@ class PosixFile : public File {
     if (view_ != nullptr) munmap(view_, view_length_);
     view_ = nullptr;
     view_length_ = 0;
+    copied_.clear();
   }
 
   void* view_ = nullptr;
   size_t view_length_ = 0;
+  std::vector<uint8_t> copied_;  // a view read where it could not be mapped
 
   int fd_;
 };

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/host_fixture.h"
 
@@ -251,6 +252,29 @@ TEST_F(PosixFilesTest, ListsADirectoryAndChangesToIt) {
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir) / "Node1");
   EXPECT_FALSE(fs->change_directory("NO-SUCH-DIR"));
   EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(PosixFilesTest, ViewsShowTheBytesInPlace) {
+  std::string bytes(3 * 4096 + 100, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  write_file("V.DAT", bytes);
+  auto f = fs->open("V.DAT", OpenMode::read);
+  ASSERT_NE(f, nullptr);
+  // Anywhere in the file, on a page boundary or not.
+  for (const auto& [offset, size] : {std::pair<size_t, size_t>{0, 10}, {4095, 2}, {287, 8192},
+                                     {bytes.size() - 1, 1}, {5000, 0}}) {
+    const uint8_t* view = f->view(offset, size);
+    ASSERT_NE(view, nullptr) << offset;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), size), bytes.substr(offset, size))
+        << offset;
+  }
+  // A view shows the file as it is now.
+  auto writer = fs->open("V.DAT", OpenMode::read_write);
+  ASSERT_TRUE(writer->write_at(300, "NEW", 3));
+  const uint8_t* view = f->view(300, 3);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), 3), "NEW");
+  EXPECT_TRUE(f->close());
 }
 
 }  // namespace

@@ -160,5 +160,19 @@ TEST_F(SimFilesTest, ListingAndChangingDirectoryAreRecordedAndCanFail) {
   EXPECT_EQ(disk.events.back().error, EACCES);
 }
 
+TEST_F(SimFilesTest, AViewIsReadLikeTheBytesAndFailsAsAReadWould) {
+  write_file("A.DAT", "hello world");
+  auto f = disk.open("A.DAT", OpenMode::read);
+  const uint8_t* view = f->view(6, 5);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), 5), "world");
+  EXPECT_EQ(disk.events.back().op, FileOp::read);
+  EXPECT_EQ(disk.events.back().offset, 6u);
+  EXPECT_EQ(disk.events.back().size, 5u);
+  disk.fail(FileOp::read, 1, EIO, "A.DAT");
+  EXPECT_EQ(f->view(0, 5), nullptr);
+  EXPECT_EQ(errno, EIO);
+}
+
 }  // namespace
 }  // namespace qsotrak
