@@ -10,17 +10,32 @@
 
 namespace qsotrak {
 
+// How the first names of a benchmark's player file begin.
+enum class FirstNames {
+  one_letter,  // FIRST0, FIRST1, ...: every name begins with F
+  mixed,       // common first names, so that first letters are mixed as in life
+};
+
 // A player file of `players` records as a competition fills it: a third of
 // the players idle, the rest with marks scattered over a few bands and
 // modes.
-inline void write_player_file(long players) {
+inline void write_player_file(long players, FirstNames names = FirstNames::one_letter,
+                              const char* file = PLAYER_FILE) {
+  static const char* const COMMON[] = {"JAMES", "MARY",  "ROBERT", "PATRICIA", "JOHN",
+                                       "LINDA", "DAVID", "SUSAN",  "WILLIAM",  "KAREN",
+                                       "BOB",   "ANN",   "TOM",    "HELEN",    "GEORGE",
+                                       "EMMA",  "CARL",  "OLIVIA", "NORMAN",   "IRIS"};
   std::mt19937 rng(12345);
   std::vector<PlayerRecord> block;
-  FILE* f = std::fopen(PLAYER_FILE, "wb");
+  FILE* f = std::fopen(file, "wb");
   for (long i = 0; i < players; ++i) {
     PlayerRecord r{};
     char first[32], last[32], call[32];
-    std::snprintf(first, sizeof first, "FIRST%ld", i);
+    if (names == FirstNames::mixed) {
+      std::snprintf(first, sizeof first, "%s%ld", COMMON[i % 20], i);
+    } else {
+      std::snprintf(first, sizeof first, "FIRST%ld", i);
+    }
     std::snprintf(last, sizeof last, "LAST%ld", i % 977);
     std::snprintf(call, sizeof call, "K%ldX%ld", i % 10, i);
     store_text(r.first_name, first);

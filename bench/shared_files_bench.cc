@@ -12,12 +12,17 @@
 // disk with fsync, renamed over the old one and the directory flushed),
 // with and without the flushes, so that what fsync costs here shows.
 //
-// DeletePlayerMode runs the real program (`qsotrak NOBODY HERE` in the
+// DeletePlayerMode runs the real program (`qsotrak FIRST LAST` in the
 // door's directory; the program given as the first argument, or the one in
-// the build tree beside bench/) on 1,000,000 players, in turns with `cp` of
-// the player file, `sync` of the copy and one read of the copy, and reports
-// both and their ratio (x_cp_sync_read). The disk is flushed before each of
-// them, outside the times, so that neither pays for the other's writes.
+// the build tree beside bench/) on 1,000,000 players, deleting the player in
+// the middle of the file, in turns with a durable replace done by the shell
+// tools: `cp` of the player file to a new name, `sync` of the copy, a rename
+// over the player file, `sync` of the directory and one read. It reports
+// both and their ratio (x_durable_replace). Every turn starts from a fresh
+// copy of the same file, with the disk flushed, outside the times. It runs
+// on first names of mixed first letters, as in life, and on names that all
+// begin with the deleted player's letter (the worst case: every record takes
+// the whole name test).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -189,34 +194,73 @@ void BM_SystemFilesReplacedWhole(benchmark::State& state) {
   state.SetLabel(flush ? "with fsync of file and directory" : "without fsync");
 }
 
-// The real program deleting a name that is not registered, so that every
-// turn rewrites the whole file, against cp, sync and one read.
+// The door's directory for delete-player mode: its player file kept as
+// PRISTINE.DAT, copied afresh before each turn.
+void use_deletion_directory(long players, FirstNames names) {
+  const std::string dir = scratch_root + "/delete-" + std::to_string(players) +
+                          (names == FirstNames::mixed ? "-mixed" : "-one-letter");
+  if (!fs::exists(dir)) {
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    std::strcpy(door_config.begin_date, "01/01/26");
+    create_system_files();
+    write_player_file(players, names, "PRISTINE.DAT");
+  }
+  fs::current_path(dir);
+}
+
+// The first and last name of record `index` of PRISTINE.DAT.
+std::vector<std::string> names_at(long index) {
+  PlayerRecord r{};
+  FILE* f = std::fopen("PRISTINE.DAT", "rb");
+  std::fseek(f, index * static_cast<long>(PLAYER_RECORD_SIZE), SEEK_SET);
+  const bool read = std::fread(&r, PLAYER_RECORD_SIZE, 1, f) == 1;
+  std::fclose(f);
+  if (!read) return {};
+  return {r.first_name, r.last_name};
+}
+
+// The real program deleting the player in the middle of the file, against a
+// durable replace of the same file done by the shell tools.
 void BM_DeletePlayerMode(benchmark::State& state) {
-  use_directory(state.range(0));
-  double door_seconds = 0, copy_seconds = 0;
+  const long players = state.range(0);
+  const auto names = static_cast<FirstNames>(state.range(1));
+  use_deletion_directory(players, names);
+  const std::vector<std::string> middle = names_at(players / 2);
+  if (middle.size() != 2) {
+    state.SkipWithError("no player in the middle of the file");
+    return;
+  }
+  double door_seconds = 0, replace_seconds = 0;
   std::vector<char> chunk(1 << 20);
   for (auto _ : state) {
+    if (!run({"cp", "PRISTINE.DAT", PLAYER_FILE})) state.SkipWithError("cp failed");
     flush_disk();
     auto start = Clock::now();
-    if (!run({door_program, "NOBODY", "HERE"})) state.SkipWithError("the door did not end with exit code 0");
+    if (!run({door_program, middle[0], middle[1]})) state.SkipWithError("the door did not end with exit code 0");
     const double door = seconds_since(start);
     door_seconds += door;
     state.SetIterationTime(door);
 
+    if (!run({"cp", "PRISTINE.DAT", PLAYER_FILE})) state.SkipWithError("cp failed");
+    fs::remove("NEW.DAT");
     flush_disk();
     start = Clock::now();
-    if (!run({"cp", PLAYER_FILE, "COPY.DAT"}) || !run({"sync", "COPY.DAT"})) state.SkipWithError("cp or sync failed");
-    const int fd = ::open("COPY.DAT", O_RDONLY);
+    if (!run({"cp", PLAYER_FILE, "NEW.DAT"}) || !run({"sync", "NEW.DAT"}) ||
+        !run({"mv", "NEW.DAT", PLAYER_FILE}) || !run({"sync", "."})) {
+      state.SkipWithError("the shell's replace failed");
+    }
+    const int fd = ::open(PLAYER_FILE, O_RDONLY);
     while (::read(fd, chunk.data(), chunk.size()) > 0) {
     }
     ::close(fd);
-    copy_seconds += seconds_since(start);
+    replace_seconds += seconds_since(start);
   }
-  fs::remove("COPY.DAT");
   const double turns = static_cast<double>(state.iterations());
   state.counters["door_ms"] = 1e3 * door_seconds / turns;
-  state.counters["cp_sync_read_ms"] = 1e3 * copy_seconds / turns;
-  state.counters["x_cp_sync_read"] = door_seconds / copy_seconds;
+  state.counters["durable_replace_ms"] = 1e3 * replace_seconds / turns;
+  state.counters["x_durable_replace"] = door_seconds / replace_seconds;
+  state.SetLabel(names == FirstNames::mixed ? "first letters mixed" : "every name one letter");
   set_bytes(state);
 }
 
@@ -234,7 +278,8 @@ void register_all() {
       ->Arg(1)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeletePlayerMode", BM_DeletePlayerMode)
-      ->Arg(1'000'000)
+      ->Args({1'000'000, static_cast<long>(FirstNames::mixed)})
+      ->Args({1'000'000, static_cast<long>(FirstNames::one_letter)})
       ->Iterations(5)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
