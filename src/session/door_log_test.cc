@@ -103,7 +103,7 @@ TEST_F(DoorLogTest, DeletionIsARunOfItsOwn) {
   EXPECT_EQ(run_program({"John", "Smith"}), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "start: delete player John Smith",
-                          "deleted John Smith from the player file",
+                          "removed 1 record of John Smith from the player file",
                           "locked out John Smith",
                           "end: exit 0, deletion finished",
                       }));
