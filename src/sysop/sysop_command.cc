@@ -256,8 +256,8 @@ void sysop_main(int argc, const char* const* argv) {
   scores->add_option("--format", options.format, "ansi, text (the default), html or json")
       ->check(CLI::IsMember({"ansi", "text", "html", "json"}));
   scores->add_option("-o,--output", options.output,
-                     "write to FILE, replacing it in one step, instead of the standard\n"
-                     "output (- for the standard output)")
+                     "write to FILE, replacing it in one step, instead of the standard output\n"
+                     "(-o - is the standard output)")
       ->type_name("FILE");
 
   CLI::App* players = app.add_subcommand(
@@ -265,8 +265,8 @@ void sysop_main(int argc, const char* const* argv) {
   players->add_option("--format", options.format, "text (the default), csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}));
   players->add_option("-o,--output", options.output,
-                      "write to FILE, replacing it in one step, instead of the standard\n"
-                     "output (- for the standard output)")
+                      "write to FILE, replacing it in one step, instead of the standard output\n"
+                      "(-o - is the standard output)")
       ->type_name("FILE");
 
   CLI::App* check = app.add_subcommand("check", "reads every data file and reports what is wrong");
