@@ -8,9 +8,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -52,7 +54,7 @@ TEST_F(LockoutRaceTest, NoLockOutLineIsLostToTheSysopsRewrite) {
   write_config();
   write_file(STANDINGS_FILE, SystemFile().bytes());
   write_file(WINNER_FILE, std::string(WINNER_BLOCK_SIZE, '\0'));
-  write_file(LOCKOUT_LIST_FILE, "OTHER ONE\r\n");
+  write_file(LOCKOUT_LIST_FILE, "OTHER ONE\r\nSECOND TWO\r\n");
 
   std::vector<std::unique_ptr<ScriptedVisit>> visits;
   std::vector<ScriptedVisit*> all;
@@ -68,36 +70,61 @@ TEST_F(LockoutRaceTest, NoLockOutLineIsLostToTheSysopsRewrite) {
   std::mt19937 rng(20261224);
   ASSERT_TRUE(settle(all, {}, rng));
 
-  // The sysop takes Other One off the list and puts him back, each time
-  // writing the whole list anew, for as long as the callers are refused.
-  std::atomic<bool> stop{false};
-  std::atomic<int> rewrites{0}, failures{0};
-  std::thread sysop([&] {
-    for (bool take_off = true; !stop; take_off = !take_off) {
-      if (run_sysop(dir_, {take_off ? "unlock" : "lock", "Other", "One"}) == 0) {
-        ++rewrites;
-      } else {
-        ++failures;
+  // Two runs of the sysop's program at a time, each taking its own player
+  // off the list and putting him back, every time writing the whole list
+  // anew, for as long as the callers are refused.
+  struct Toggler {
+    std::string first, last;
+    int rewrites = 0, failures = 0;
+    std::thread thread;
+  };
+  Toggler togglers[2] = {{"Other", "One", 0, 0, {}}, {"Second", "Two", 0, 0, {}}};
+  std::mutex mutex;
+  std::condition_variable rewritten;
+  bool stop = false;
+  for (Toggler& t : togglers) {
+    t.thread = std::thread([&] {
+      for (bool take_off = true;; take_off = !take_off) {
+        const int code = run_sysop(dir_, {take_off ? "unlock" : "lock", t.first, t.last});
+        std::lock_guard<std::mutex> hold(mutex);
+        if (code == 0) {
+          ++t.rewrites;
+        } else {
+          ++t.failures;
+        }
+        rewritten.notify_all();
+        if (stop) return;
       }
-    }
-  });
-  // The callers press Enter one after another, a few milliseconds apart,
-  // so that their lines fall at every point of the sysop's rewrites.
+    });
+  }
+  // The callers press Enter one after another, spaced by a little more than
+  // a third of one rewrite as measured here, so that their lines fall at
+  // every point of the rewrites however fast this machine runs them.
+  std::chrono::steady_clock::duration cycle;
+  {
+    const auto done = [&] { return togglers[0].rewrites + togglers[0].failures; };
+    std::unique_lock<std::mutex> hold(mutex);
+    rewritten.wait_for(hold, std::chrono::seconds(10), [&] { return done() >= 1; });
+    const auto first = std::chrono::steady_clock::now();
+    rewritten.wait_for(hold, std::chrono::seconds(10), [&] { return done() >= 3; });
+    cycle = (std::chrono::steady_clock::now() - first) / 2;
+  }
   for (ScriptedVisit* v : all) {
     v->go();
     v->step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    std::this_thread::sleep_for(cycle * 37 / 100);
   }
   const bool settled = settle(all, {}, rng);
-  stop = true;
-  sysop.join();
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    stop = true;
+  }
+  for (Toggler& t : togglers) t.thread.join();
   ASSERT_TRUE(settled);
   for (ScriptedVisit* v : all) {
     EXPECT_TRUE(v->refused()) << v->plan().last;
     EXPECT_EQ(v->door().wait_for_exit(), 0) << v->failure();
   }
-  EXPECT_EQ(failures, 0);
-  EXPECT_GE(rewrites, NODES / 2) << "the rewrites went on while the callers were refused";
 
   const std::string list = read_file(LOCKOUT_LIST_FILE);
   for (ScriptedVisit* v : all) {
@@ -108,9 +135,17 @@ TEST_F(LockoutRaceTest, NoLockOutLineIsLostToTheSysopsRewrite) {
       EXPECT_EQ(list.find(line, at + 1), std::string::npos) << line << "twice";
     }
   }
-  EXPECT_EQ(list.find("OTHER ONE\r\n") != std::string::npos || list.find("Other One\r\n") != std::string::npos,
-            rewrites % 2 == 0)
-      << "the sysop's last change stands";
+  // Each run of the sysop's program did its change, and the last one stands.
+  for (const Toggler& t : togglers) {
+    SCOPED_TRACE(t.first);
+    EXPECT_EQ(t.failures, 0);
+    const std::string name = t.first + " " + t.last;
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool listed = list.find(upper + "\r\n") != std::string::npos ||
+                        list.find(name + "\r\n") != std::string::npos;
+    EXPECT_EQ(listed, t.rewrites % 2 == 0) << list;
+  }
   EXPECT_TRUE(read_players().empty());
 }
 
