@@ -86,7 +86,9 @@ TEST_F(VisitTest, DeletionBeyondTheFileSizeLimitIsAFileError) {
   write_file(WINNER_FILE, std::string(WINNER_BLOCK_SIZE, '\0'));
   std::vector<PlayerRecord> players;
   for (int n = 0; n < 20; ++n) {
-    players.push_back(make_player("PLAYER", "Q" + std::to_string(n), "Player", "Q", "K" + std::to_string(n)));
+    const std::string number = std::to_string(n);
+    players.push_back(make_player("PLAYER", std::string("Q").append(number), "Player", "Q",
+                                  std::string("K").append(number)));
   }
   write_players(players);
   const std::string before = read_file(PLAYER_FILE);
