@@ -1,6 +1,8 @@
 #include "door/door_log.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "door/door_config.h"
 #include "platform/fixed_text.h"
@@ -22,6 +24,10 @@ std::string node_line() {
   return line;
 }
 
+// The events kept while the log is held.
+bool held = false;
+std::vector<std::string> kept;
+
 }  // namespace
 
 void log_event(const std::string& text) {
@@ -35,7 +41,20 @@ void log_event(const std::string& text) {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
+  if (held) {
+    kept.push_back(std::move(line));
+    return;
+  }
   host().log_write(LOG_FILE, line);
+}
+
+void hold_log() { held = true; }
+
+void release_log() {
+  held = false;
+  std::vector<std::string> lines;
+  lines.swap(kept);
+  for (const std::string& line : lines) host().log_write(LOG_FILE, line);
 }
 
 void log_visit_start(const std::string& drop_file_path) {

@@ -220,6 +220,25 @@ TEST_F(KeyboardInputTest, InputLineTakesTheLineAsTerminalsSendIt) {
   }
 }
 
+// The local console's keys come as a PC keyboard gives them: Enter is CR
+// alone. An LF ends no line, and the byte after a CR is a key of its own;
+// a NUL there is an extended key, the byte after it its second code.
+TEST_F(KeyboardInputTest, LocalConsoleTakesCrAloneForEnter) {
+  using std::string_literals::operator""s;
+  open_local(0);
+  sim.type_keys("ab\ncd\r" "\n" "ef\r" "\0xgh\r"s);
+  char buffer[80];
+  input_line(buffer);
+  EXPECT_EQ(std::string(buffer), "abcd");
+  EXPECT_EQ(get_key(), '\n') << "a key at a key prompt";
+  input_line(buffer);
+  EXPECT_EQ(std::string(buffer), "ef");
+  memset(buffer, 0x01, sizeof buffer);
+  input_line(buffer);
+  EXPECT_EQ(std::string(buffer, 4), "\0gh\0"s) << "NUL and x read as one extended key";
+  EXPECT_EQ(sim.keys_pending(), 0u);
+}
+
 // The rest of an Enter or of a cursor key, in a later read of its own, is
 // not the answer to the next key prompt.
 TEST_F(KeyboardInputTest, RestOfAKeyAnswersNoPrompt) {

@@ -97,6 +97,12 @@ class NotingFileSystem : public FileSystem {
   bool change_directory(const std::string& dir) override {
     return noted(inner_.change_directory(dir), "change to", dir);
   }
+  bool kind_of(const std::string& name, FileKind& kind) override {
+    return noted(inner_.kind_of(name, kind), "look at", name);
+  }
+  bool resolve_path(const std::string& name, std::string& resolved) override {
+    return noted(inner_.resolve_path(name, resolved), "resolve", name);
+  }
 
  private:
   FileSystem& inner_;

@@ -25,7 +25,17 @@ enum class OpenMode {
   create,         // read and written in place; created empty when missing
   create_empty,   // read and written; created, or emptied when it exists
   append,         // written at its end only; created empty when missing
+  // As append, for a file that must never make the program wait and must be
+  // a file: the open never blocks, and only a regular file is opened (a
+  // FIFO, device or socket fails with ENXIO, a directory with EISDIR).
+  append_regular,
+  // Read and written; created, failing with EEXIST when the name exists in
+  // any form (a symbolic link is never followed).
+  create_new,
 };
+
+// What a name in the file system is.
+enum class FileKind { missing, regular, directory, symlink, other };
 
 class File {
  public:
@@ -96,6 +106,13 @@ class FileSystem {
   virtual bool list_directory(const std::string& dir, std::vector<std::string>& names) = 0;
   // Makes `dir` the current directory, which relative names refer to.
   virtual bool change_directory(const std::string& dir) = 0;
+  // What `name` is, without following a symbolic link at it: missing, or
+  // what is there. False when that cannot be found out (a directory on the
+  // way that may not be searched).
+  virtual bool kind_of(const std::string& name, FileKind& kind) = 0;
+  // The existing `name` as an absolute path without symbolic links, "." or
+  // ".." in it.
+  virtual bool resolve_path(const std::string& name, std::string& resolved) = 0;
 };
 
 std::unique_ptr<FileSystem> make_posix_file_system();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -228,29 +229,51 @@ bool copy_by_reading(int from, uint64_t from_offset, int to, uint64_t to_offset,
   return true;
 }
 
+// The reason a file of this mode is not opened as a regular file: EISDIR
+// for a directory, ENXIO for anything else; 0 for a regular file.
+int not_regular(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  return S_ISDIR(mode) ? EISDIR : ENXIO;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
     int flags = O_CLOEXEC;
     bool reads = true, writes = true;
+    const bool regular_only = mode == OpenMode::append_regular;
     switch (mode) {
       case OpenMode::read: flags |= O_RDONLY; writes = false; break;
       case OpenMode::read_write: flags |= O_RDWR; break;
       case OpenMode::create: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::create_empty: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
       case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; reads = false; break;
+      case OpenMode::append_regular:
+        flags |= O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY;
+        reads = false;
+        break;
+      case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     if (root_denies(name.c_str(), reads, writes)) {
       errno = EACCES;
       return nullptr;
     }
+    // A device is not even opened, for opening one may act on it; what
+    // turns up in its place meanwhile is caught after the open.
+    struct stat st;
+    if (regular_only && stat(name.c_str(), &st) == 0 && not_regular(st.st_mode) != 0) {
+      errno = not_regular(st.st_mode);
+      return nullptr;
+    }
     const int fd = ::open(name.c_str(), flags, 0666);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return nullptr;
+    if (fstat(fd, &st) == 0) {
+      const int refused = regular_only ? not_regular(st.st_mode) : S_ISDIR(st.st_mode) ? EISDIR : 0;
+      if (refused != 0) {
+        ::close(fd);
+        errno = refused;
+        return nullptr;
+      }
     }
     return std::make_unique<PosixFile>(fd);
   }
@@ -315,6 +338,33 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool change_directory(const std::string& dir) override { return ::chdir(dir.c_str()) == 0; }
+
+  bool kind_of(const std::string& name, FileKind& kind) override {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      kind = FileKind::missing;
+      return true;
+    }
+    if (S_ISREG(st.st_mode)) {
+      kind = FileKind::regular;
+    } else if (S_ISDIR(st.st_mode)) {
+      kind = FileKind::directory;
+    } else if (S_ISLNK(st.st_mode)) {
+      kind = FileKind::symlink;
+    } else {
+      kind = FileKind::other;
+    }
+    return true;
+  }
+
+  bool resolve_path(const std::string& name, std::string& resolved) override {
+    char* path = realpath(name.c_str(), nullptr);
+    if (path == nullptr) return false;
+    resolved = path;
+    std::free(path);
+    return true;
+  }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // holding the lock, a second file system for copies the kernel cannot do.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -183,6 +184,101 @@ TEST_F(PosixFilesTest, OpenModes) {
   EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(fs->exists("DIR.DAT"));
   EXPECT_FALSE(fs->exists("MISSING.DAT"));
+}
+
+// A log's mode: a regular file is appended to, created when missing, and
+// reached through a symbolic link too; anything else is refused at once,
+// without waiting for a FIFO's reader and without writing into it.
+TEST_F(PosixFilesTest, AppendRegularOpensNothingButARegularFileAndNeverWaits) {
+  ASSERT_EQ(symlink("REAL.LOG", "LINK.LOG"), 0);
+  auto made = fs->open("LINK.LOG", OpenMode::append_regular);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->append("one", 3));
+  EXPECT_TRUE(made->close());
+  EXPECT_EQ(read_file("REAL.LOG"), "one");
+
+  ASSERT_EQ(mkfifo("FIFO.LOG", 0666), 0);
+  ASSERT_EQ(symlink("/dev/null", "NULL.LOG"), 0);
+  std::filesystem::create_directory("DIR.LOG");
+  struct Refused {
+    const char* name;
+    int error;
+  };
+  for (const Refused& r : {Refused{"FIFO.LOG", ENXIO}, Refused{"NULL.LOG", ENXIO},
+                           Refused{"/dev/null", ENXIO}, Refused{"DIR.LOG", EISDIR}}) {
+    SCOPED_TRACE(r.name);
+    const auto start = Clock::now();
+    EXPECT_EQ(fs->open(r.name, OpenMode::append_regular), nullptr);
+    EXPECT_EQ(errno, r.error);
+    EXPECT_LT(ms_since(start), 1000);
+  }
+
+  // With a reader on the FIFO the open could go through; it is refused all
+  // the same, and nothing reaches the reader.
+  const int reader = ::open("FIFO.LOG", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(fs->open("FIFO.LOG", OpenMode::append_regular), nullptr);
+  EXPECT_EQ(errno, ENXIO);
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "no writer ever opened it";
+  ::close(reader);
+}
+
+// An output's scratch file: made new, never through whatever is there.
+TEST_F(PosixFilesTest, CreateNewMakesAFileThatWasNotThere) {
+  auto made = fs->open("NEW.TMP", OpenMode::create_new);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->write_at(0, "new", 3));
+  EXPECT_TRUE(made->close());
+  EXPECT_EQ(read_file("NEW.TMP"), "new");
+
+  write_file("TARGET.DAT", "kept");
+  ASSERT_EQ(symlink("TARGET.DAT", "LINK.TMP"), 0);
+  ASSERT_EQ(symlink("NOWHERE.DAT", "DANGLING.TMP"), 0);
+  for (const char* name : {"NEW.TMP", "LINK.TMP", "DANGLING.TMP"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs->open(name, OpenMode::create_new), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(read_file("TARGET.DAT"), "kept");
+  EXPECT_FALSE(file_exists("NOWHERE.DAT"));
+}
+
+TEST_F(PosixFilesTest, TellsWhatANameIsWithoutFollowingALink) {
+  write_file("A.DAT", "a");
+  std::filesystem::create_directory("DIR");
+  ASSERT_EQ(symlink("A.DAT", "LINK.DAT"), 0);
+  ASSERT_EQ(mkfifo("FIFO", 0666), 0);
+  struct Case {
+    const char* name;
+    FileKind kind;
+  };
+  for (const Case& c : {Case{"A.DAT", FileKind::regular}, Case{"DIR", FileKind::directory},
+                        Case{"LINK.DAT", FileKind::symlink}, Case{"FIFO", FileKind::other},
+                        Case{"/dev/null", FileKind::other}, Case{"MISSING", FileKind::missing},
+                        Case{"DIR/MISSING", FileKind::missing}}) {
+    SCOPED_TRACE(c.name);
+    FileKind kind = FileKind::regular;
+    ASSERT_TRUE(fs->kind_of(c.name, kind));
+    EXPECT_EQ(kind, c.kind);
+  }
+  FileKind kind;
+  EXPECT_FALSE(fs->kind_of("A.DAT/X", kind));
+  EXPECT_EQ(errno, ENOTDIR);
+}
+
+TEST_F(PosixFilesTest, ResolvesAPathToItsOneAbsoluteName) {
+  std::filesystem::create_directories("door/sub");
+  ASSERT_EQ(symlink("door", "alias"), 0);
+  const std::string door = std::filesystem::canonical("door").string();
+  std::string resolved;
+  for (const char* name : {"door", "./door", "alias", "door/sub/..", "alias/sub/../."}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs->resolve_path(name, resolved));
+    EXPECT_EQ(resolved, door);
+  }
+  EXPECT_FALSE(fs->resolve_path("missing/x", resolved));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(PosixFilesTest, WriteProtectedFileIsNeverOpenedForWriting) {

@@ -91,7 +91,8 @@ class Host {
   // A log: appends one line (given without its line end) to the text file
   // `name`, ended with CR LF, in one write so that the lines of other
   // processes appending to the same file never mix with it. A log that
-  // cannot be written is passed over: it never stops the program.
+  // cannot be written is passed over: it never stops the program, nor makes
+  // it wait (a FIFO, device or directory by that name is not written).
   virtual void log_write(const std::string& name, std::string_view line) = 0;
   // This run's process number.
   virtual int process_id() = 0;

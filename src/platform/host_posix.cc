@@ -239,7 +239,10 @@ class PosixHost : public Host {
   void log_write(const std::string& name, std::string_view line) override {
     // Straight on the file system underneath, so that a log that cannot be
     // written does not take the place of the failure being logged.
-    std::unique_ptr<File> f = files_->open(name, OpenMode::append);
+    // Opened without waiting and only as a regular file: a FIFO, device or
+    // directory in its place is passed over, so the log never holds up
+    // the door.
+    std::unique_ptr<File> f = files_->open(name, OpenMode::append_regular);
     if (f == nullptr) return;
     std::string text(line);
     text += "\r\n";

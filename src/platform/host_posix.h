@@ -12,7 +12,8 @@
 namespace qsotrak {
 
 // Creates the POSIX host and installs its signal handlers: SIGHUP, SIGTERM and
-// SIGINT make the caller count as gone; SIGPIPE is ignored; fatal signals
+// SIGINT make the caller count as gone; SIGPIPE and SIGXFSZ are ignored (a
+// write beyond the file size limit fails with EFBIG); fatal signals
 // restore the terminal and then take their default action. At most one lives
 // at a time.
 std::unique_ptr<Host> make_posix_host();

@@ -4,6 +4,8 @@
 // reports what it found wrong through a pipe, the parent plays the other end.
 #include "platform/host_posix.h"
 
+#include "platform/files.h"
+#include "support/host_fixture.h"
 #include "support/posix_test_support.h"
 
 namespace qsotrak {
@@ -178,6 +180,70 @@ TEST(PosixHostTest, EndOfAPipedStandardInputMeansTheCallerIsGone) {
   expect_clean_exit(run);
 }
 
+
+class PosixHostFilesTest : public HostTest {};
+
+// A log that is no regular file, or cannot be written, is passed over at
+// once: a FIFO without a reader, one whose reader is there and then leaves,
+// a device, a directory, a write-protected file. Only a regular file gets
+// the line.
+TEST_F(PosixHostFilesTest, LogIsWrittenOnlyToARegularFileAndNeverWaits) {
+  ASSERT_EQ(mkfifo("NOREADER.LOG", 0666), 0);
+  ASSERT_EQ(mkfifo("READER.LOG", 0666), 0);
+  ASSERT_EQ(symlink("/dev/null", "NULL.LOG"), 0);
+  ASSERT_EQ(mkdir("DIR.LOG", 0755), 0);
+  write_file("KEPT.LOG", "old\r\n");
+  ASSERT_EQ(chmod("KEPT.LOG", 0444), 0);
+  int null_fd = open("/dev/null", O_RDWR);
+  ChildRun run = run_child(null_fd, null_fd, {}, [&](Failures& f) {
+    auto h = make_posix_host();
+    const auto start = Clock::now();
+    h->log_write("NOREADER.LOG", "lost");
+    const int reader = open("READER.LOG", O_RDONLY | O_NONBLOCK);
+    CHILD_CHECK(f, reader >= 0);
+    h->log_write("READER.LOG", "lost");
+    char byte;
+    CHILD_CHECK(f, read(reader, &byte, 1) == 0);  // no writer ever came
+    close(reader);                                // the reader leaves
+    h->log_write("READER.LOG", "lost");
+    h->log_write("NULL.LOG", "lost");
+    h->log_write("DIR.LOG", "lost");
+    h->log_write("KEPT.LOG", "lost");
+    h->log_write("QSOTRAK.LOG", "written");
+    CHILD_CHECK(f, ms_since(start) < 1000);
+  });
+  close(null_fd);
+  expect_clean_exit(run);
+  EXPECT_EQ(read_file("QSOTRAK.LOG"), "written\r\n");
+  EXPECT_EQ(read_file("KEPT.LOG"), "old\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat("NULL.LOG", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Beyond the file size limit (ulimit -f) a write fails, as on a full disk,
+// and the program goes on: SIGXFSZ does not kill it.
+TEST_F(PosixHostFilesTest, WriteBeyondTheFileSizeLimitIsAFileError) {
+  int null_fd = open("/dev/null", O_RDWR);
+  ChildRun run = run_child(null_fd, null_fd, {}, [&](Failures& f) {
+    auto h = make_posix_host();
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 16;
+    CHILD_CHECK(f, setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    auto file = h->files().open("BIG.DAT", OpenMode::create_empty);
+    CHILD_CHECK(f, file != nullptr);
+    if (file == nullptr) return;
+    const std::string bytes(64, 'x');
+    CHILD_CHECK(f, !file->write_at(0, bytes.data(), bytes.size()));
+    CHILD_CHECK(f, errno == EFBIG);
+    h->log_write("QSOTRAK.LOG", bytes);  // passed over
+    CHILD_CHECK(f, file->write_at(0, bytes.data(), 16));
+  });
+  close(null_fd);
+  expect_clean_exit(run);
+  EXPECT_EQ(read_file("BIG.DAT"), std::string(16, 'x'));
+}
 
 TEST(PosixHostTest, ClockTicksAboutEighteenTimesASecond) {
   int null_fd = open("/dev/null", O_RDWR);

@@ -25,7 +25,7 @@ TerminalSlot slots[2];
 
 constexpr int STOP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
-constexpr int HANDLED_COUNT = 3 + 6 + 1;  // the two lists and SIGPIPE
+constexpr int HANDLED_COUNT = 3 + 6 + 2;  // the two lists, SIGPIPE and SIGXFSZ
 struct Saved {
   int sig;
   struct sigaction action;
@@ -80,6 +80,9 @@ void install_signal_handlers() {
   for (int sig : STOP_SIGNALS) install(sig, on_stop_signal, 0);
   for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal, SA_RESETHAND);
   install(SIGPIPE, SIG_IGN, 0);
+  // A write beyond the file size limit (ulimit -f) then fails with EFBIG,
+  // a file error like a full disk, instead of killing the program.
+  install(SIGXFSZ, SIG_IGN, 0);
 }
 
 void remove_signal_handlers() {

@@ -9,9 +9,9 @@ namespace qsotrak::posix {
 
 // Installs the handlers and the wake-up pipe; clears the signal flags.
 // SIGHUP, SIGTERM and SIGINT set the flags below and wake any poll that
-// includes wake_fd(); SIGPIPE is ignored; SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-// SIGILL and SIGQUIT put the saved terminal settings back and then take
-// their default action.
+// includes wake_fd(); SIGPIPE and SIGXFSZ are ignored; SIGSEGV, SIGABRT,
+// SIGBUS, SIGFPE, SIGILL and SIGQUIT put the saved terminal settings back
+// and then take their default action.
 void install_signal_handlers();
 // Puts back the dispositions found at install time and closes the pipe.
 void remove_signal_handlers();

@@ -208,4 +208,14 @@ bool SimFileSystem::change_directory(const std::string& dir) {
   return finish(real_->change_directory(dir));
 }
 
+bool SimFileSystem::kind_of(const std::string& name, FileKind& kind) {
+  if (!begin(FileOp::kind, name, "", 0, 0, false)) return false;
+  return finish(real_->kind_of(name, kind));
+}
+
+bool SimFileSystem::resolve_path(const std::string& name, std::string& resolved) {
+  if (!begin(FileOp::resolve, name, "", 0, 0, false)) return false;
+  return finish(real_->resolve_path(name, resolved));
+}
+
 }  // namespace qsotrak

@@ -14,7 +14,7 @@
 namespace qsotrak {
 
 enum class FileOp {
-  open, read, write, sync, close, rename, remove, lock, truncate, copy, list, chdir
+  open, read, write, sync, close, rename, remove, lock, truncate, copy, list, chdir, kind, resolve
 };
 
 // Thrown by a crash that the test asked for, in place of the change to the
@@ -72,6 +72,11 @@ class SimFileSystem : public FileSystem {
             uint64_t size) override;
   bool list_directory(const std::string& dir, std::vector<std::string>& names) override;
   bool change_directory(const std::string& dir) override;
+  bool kind_of(const std::string& name, FileKind& kind) override;
+  bool resolve_path(const std::string& name, std::string& resolved) override;
+
+  // Whether this process holds a record lock now.
+  bool lock_held() const { return locks_held_ > 0; }
 
  private:
   friend class SimFile;

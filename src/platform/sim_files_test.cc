@@ -174,5 +174,25 @@ TEST_F(SimFilesTest, AViewIsReadLikeTheBytesAndFailsAsAReadWould) {
   EXPECT_EQ(errno, EIO);
 }
 
+TEST_F(SimFilesTest, LookingAtANameAndResolvingAPathAreRecordedAndCanFail) {
+  write_file("A.DAT", "a");
+  FileKind kind = FileKind::missing;
+  ASSERT_TRUE(disk.kind_of("A.DAT", kind));
+  EXPECT_EQ(kind, FileKind::regular);
+  std::string resolved;
+  ASSERT_TRUE(disk.resolve_path(".", resolved));
+  EXPECT_EQ(resolved, std::filesystem::canonical(dir).string());
+
+  disk.fail(FileOp::kind, 1, EACCES, "A.DAT");
+  disk.fail(FileOp::resolve, 1, EACCES);
+  EXPECT_FALSE(disk.kind_of("A.DAT", kind));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(disk.resolve_path(".", resolved));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_TRUE(disk.kind_of("A.DAT", kind));
+  EXPECT_EQ(disk.count(FileOp::kind, "A.DAT"), 3);
+  EXPECT_EQ(disk.count(FileOp::resolve), 2);
+}
+
 }  // namespace
 }  // namespace qsotrak

@@ -9,6 +9,7 @@ namespace qsotrak {
 SimHost::SimHost() = default;
 
 void SimHost::log_write(const std::string& name, std::string_view line) {
+  if (disk.lock_held()) ++log_writes_under_lock;
   if (log_fails) return;
   log_name = name;
   log.emplace_back(line);

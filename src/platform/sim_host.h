@@ -92,6 +92,8 @@ class SimHost : public Host {
   std::vector<std::string> log;
   std::string log_name;
   bool log_fails = false;
+  // How many lines were written to a log while a record lock was held.
+  int log_writes_under_lock = 0;
 
  private:
   void run_due_actions();

@@ -73,8 +73,9 @@ bool copy_records(File& in, int64_t first, int64_t count, File& out, int64_t& ou
 // Copies every whole record of `in` to `out` but those of the player, in
 // their order: each run of records between his goes over in one copy, and
 // the records kept are counted for the standings as they are read.
-// current_player is the reading buffer, so it ends as the last record read.
-bool copy_all_but(File& in, File& out, const char* first, const char* last) {
+// `removed` counts his records left out. current_player is the reading
+// buffer, so it ends as the last record read.
+bool copy_all_but(File& in, File& out, const char* first, const char* last, int64_t& removed) {
   int64_t next = 0;       // the next record to read
   int64_t run_start = 0;  // the first record not yet copied, nor left out
   int64_t out_records = 0;
@@ -90,6 +91,7 @@ bool copy_all_but(File& in, File& out, const char* first, const char* last) {
       if (!image_may_name_player(image, first)) continue;
       std::memcpy(&current_player, image, PLAYER_RECORD_SIZE);
       if (!record_names_player(current_player, first, last)) continue;
+      ++removed;
       recount_records(block + kept_from * PLAYER_RECORD_SIZE, static_cast<size_t>(i - kept_from));
       kept_from = i + 1;
       if (!copy_records(in, run_start, next + i - run_start, out, out_records)) return false;
@@ -174,13 +176,17 @@ int delete_player(const char* first, const char* last) {
   // The standings are counted from the records kept as they are copied:
   // the file is read once.
   begin_recount();
-  if (!copy_all_but(*in, *out, first, last)) abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  int64_t removed = 0;
+  if (!copy_all_but(*in, *out, first, last, removed)) {
+    abandon_replacement(SCRATCH_FILE, COULDNT_OPEN_UPPER);
+  }
   in.reset();
   console_line("Updating files\n");
   // QSOTRAK.TMP becomes QSOTRAK.DAT in one step: there is never a moment
-  // without a player file.
+  // without a player file. The log says so now, whatever fails after.
   finish_replacement(std::move(out), SCRATCH_FILE, PLAYER_FILE, COULDNT_OPEN_UPPER);
-  log_event(std::string("deleted ") + first + " " + last + " from the player file");
+  log_event("removed " + std::to_string(removed) + (removed == 1 ? " record" : " records") +
+            " of " + first + " " + last + " from the player file");
 
   finish_recount();
   console_line("Adding user to lockout file\n");

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "door/door_exit.h"
+#include "door/door_log.h"
 #include "platform/file_failures.h"
 #include "platform/host.h"
 #include "records/win_files.h"
@@ -36,6 +37,9 @@ CompetitionLock::Hold::Hold(const char* failure) : outermost(lock_depth == 0) {
     std::unique_ptr<File> f = host().files().open(LOCK_FILE, OpenMode::create);
     if (f == nullptr || !f->lock(LOCK_WAIT_MS)) fail_with_message(failure);
     held_lock_file = std::move(f);
+    // The log may make a door wait (a slow disk, or worse); what happens
+    // under the lock is logged once the other nodes may have it again.
+    hold_log();
   }
   ++lock_depth;
 }
@@ -45,6 +49,7 @@ CompetitionLock::Hold::~Hold() {
   held_lock_file->unlock();
   held_lock_file->close();
   held_lock_file.reset();
+  release_log();
 }
 
 CompetitionLock::CompetitionLock(const char* failure) : hold_(failure) {

@@ -3,7 +3,7 @@
 // sound:
 // - One writer at a time. Each operation that reads the files and then
 //   writes them holds the competition lock for as long as it runs, and only
-//   then: never while it waits for a key.
+//   then: never while it waits for a key or writes the log.
 // - Whole files or none. SYSTEM.DAT and WINNERS.DAT, and the player file
 //   when every record changes, are written whole under a temporary name,
 //   flushed to disk and renamed over the old file in one step, so that a
@@ -28,7 +28,9 @@ constexpr int LOCK_WAIT_MS = 10'000;
 // operation inside another one (the recompute of a save) shares the lock
 // that the outer one holds. The outermost one first finishes a win that a
 // killed run left unfinished. A lock file that cannot be opened, or a lock
-// not had within LOCK_WAIT_MS, ends the program with `failure`.
+// not had within LOCK_WAIT_MS, ends the program with `failure`. While it is
+// held the log is held too (door_log.h): its events are written once the
+// lock is let go.
 class CompetitionLock {
  public:
   explicit CompetitionLock(const char* failure);

@@ -45,9 +45,13 @@ bool list_names_player(const char* name, const char* list_name) {
   return found;
 }
 
-// Adds the caller to the lock-out list in the BBS's spelling of his names.
-// A list that cannot be appended to is passed over: he is refused anyway.
+// Adds the caller to the lock-out list in the BBS's spelling of his names,
+// under the competition lock, as every other writer of the list takes it:
+// the sysop's program replaces the list whole, which would lose a line
+// appended meanwhile. A list that cannot be appended to is passed over:
+// he is refused anyway.
 void lock_out_caller() {
+  CompetitionLock lock(COULDNT_OPEN_LOWER);
   std::unique_ptr<File> f = open_data_file(LOCKOUT_LIST_FILE, OpenMode::append);
   if (f == nullptr) return;
   char text[LIST_NAME_SIZE + 1];

@@ -279,6 +279,34 @@ TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {
   EXPECT_EQ(sim.console, "");
 }
 
+// The sysop's lock and unlock replace WASNOT.TXT whole under the
+// competition lock: the refused caller's line is appended under it too,
+// and the lock is held no longer than that.
+TEST_F(SignOnTest, LockOutLineIsAppendedUnderTheLock) {
+  caller("JOHN", "SMITH");
+  sim.type_keys("\r");
+  EXPECT_EQ(sign_on(), -1);
+  EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "JOHN SMITH\r\n");
+  std::vector<SimFileSystem::Event> list_events;
+  for (const SimFileSystem::Event& e : sim.disk.events) {
+    if (e.name == LOCKOUT_LIST_FILE) list_events.push_back(e);
+  }
+  ASSERT_FALSE(list_events.empty());
+  for (const SimFileSystem::Event& e : list_events) {
+    EXPECT_TRUE(e.locked) << "operation " << static_cast<int>(e.op);
+  }
+  EXPECT_FALSE(sim.disk.lock_held());
+
+  // Another node holding the lock for all of the wait: a file error, as for
+  // every other change to the files.
+  std::remove(LOCKOUT_LIST_FILE);
+  sim.disk.set_lock_held_elsewhere(true);
+  sim.type_keys("\r");
+  EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
+  EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
+  EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+}
+
 TEST_F(SignOnTest, LockOutListThatCannotBeWrittenStillRefuses) {
   caller("JOHN", "SMITH");
   write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");

@@ -117,6 +117,7 @@ void program_main(int argc, const char* const* argv) {
     }
     end_program(EXIT_NORMAL, reason);
   } catch (const ProgramExit& e) {
+    release_log();  // nothing is held by now; should anything be, it is written first
     log_event("end: exit " + std::to_string(e.code) + (e.reason.empty() ? "" : ", " + e.reason));
     throw;
   }

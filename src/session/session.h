@@ -6,7 +6,7 @@
 namespace qsotrak {
 
 constexpr const char* PROGRAM_NAME = "QSOTRAK";
-constexpr const char* VERSION_TEXT = " v. 1.0";
+constexpr const char* VERSION_TEXT = " v. " QSOTRAK_VERSION;  // " v. 1.0"
 
 // Runs the program for its command-line arguments (argv[0] is the program's
 // name) and ends it through end_program with 0, 1 or 99. Never returns.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/program_exit.h"
 #include "platform/sim_files.h"
 #include "records/data_files.h"
+#include "records/shared_files.h"
 #include "records/system_files.h"
 #include "support/program_fixture.h"
 #include "support/test_players.h"
@@ -373,10 +375,87 @@ TEST_F(SessionLogTest, DeletionIsARunOfItsOwn) {
   EXPECT_EQ(run_program({"John", "Smith"}), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "start: delete player John Smith",
-                          "deleted John Smith from the player file",
+                          "removed 1 record of John Smith from the player file",
                           "locked out John Smith",
                           "end: exit 0, deletion finished",
                       }));
+}
+
+// The count is the truth of what happened, nobody removed included; the
+// terminal's lines stay the same either way.
+TEST_F(SessionLogTest, DeletionSaysHowManyRecordsItRemoved) {
+  using testing_players::make_player;
+  const std::string records[] = {
+      testing_players::images({make_player("Mary", "Jones", "KB9XYZ")}),
+      testing_players::images({make_player("John", "Smith", "W1AW"),
+                               make_player("Mary", "Jones", "KB9XYZ"),
+                               make_player("JOHN", "SMITH", "W1AW")}),
+  };
+  const char* removed[] = {"removed 0 records of John Smith from the player file",
+                           "removed 2 records of John Smith from the player file"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(removed[i]);
+    sim.log.clear();
+    write_file(PLAYER_FILE, records[i]);
+    create_system_files();
+    EXPECT_EQ(run_program({"John", "Smith"}), 0);
+    ASSERT_EQ(events().size(), 4u);
+    EXPECT_EQ(events()[1], removed[i]);
+    EXPECT_NE(sim.console.find("\nDeleting user : John Smith\nUpdating files\n"
+                               "Adding user to lockout file\n"),
+              std::string::npos);
+    sim.console.clear();
+  }
+}
+
+// Nothing is written to the log while the competition lock is held, for a
+// log that makes the door wait would keep every other node from the files:
+// what happens under the lock is logged, in its order and with its time,
+// once the lock is let go.
+TEST_F(SessionLogTest, NothingIsLoggedWhileTheLockIsHeld) {
+  {
+    CompetitionLock outer(COULDNT_OPEN_UPPER);
+    log_event("first");
+    {
+      CompetitionLock inner(COULDNT_OPEN_UPPER);
+      sim.set_today(Date{12, 22, 2026, 1, 2, 3});
+      log_event("second");
+    }
+    EXPECT_TRUE(sim.log.empty()) << "the outer lock is still held";
+  }
+  EXPECT_EQ(sim.log, (std::vector<std::string>{std::string(LOG_STAMP) + "first",
+                                               "12/22/26 01:02:03 [4242] second"}));
+
+  struct Run {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keys;
+    std::string logged;  // among the events
+  };
+  const Run runs[] = {
+      {"registration", {}, "x" "kb9xyz\r" "Q\r" "x", "registered JOHN SMITH as KB9XYZ"},
+      {"refusal without a call sign", {}, "x" "\r" "xx", "no call sign given: locked out"},
+      {"deletion", {"John", "Smith"}, "", "locked out John Smith"},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    std::remove(PLAYER_FILE);
+    reset_layers_under_test();
+    sim.log.clear();
+    sim.log_writes_under_lock = 0;
+    sim.set_today(Date{12, 22, 2026});
+    write_config();
+    write_drop_file("JOHN", "SMITH");
+    create_system_files();
+    write_file(PLAYER_FILE, testing_players::image(testing_players::make_player("John", "Smith", "W1AW")));
+    if (r.args.empty()) std::remove(PLAYER_FILE);
+    sim.type_keys(r.keys);
+    EXPECT_EQ(run_program(r.args), 0);
+    const std::vector<std::string> logged = events();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), r.logged), logged.end());
+    EXPECT_GT(sim.disk.count(FileOp::lock), 0) << "the run took the lock";
+    EXPECT_EQ(sim.log_writes_under_lock, 0);
+  }
 }
 
 TEST_F(SessionLogTest, ALogThatCannotBeWrittenDoesNotStopTheDoor) {

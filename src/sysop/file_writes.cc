@@ -5,8 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "door/door_log.h"
 #include "platform/files.h"
+#include "platform/fixed_text.h"
 #include "platform/host.h"
+#include "records/data_files.h"
 #include "records/shared_files.h"
 #include "sysop/sysop_errors.h"
 
@@ -14,10 +17,48 @@ namespace qsotrak {
 
 namespace {
 
-[[noreturn]] void cannot_write(const std::string& name) {
-  const std::string message =
-      "qsotrak-sysop: cannot write " + name + ": " + std::strerror(errno) + "\n";
-  sysop_fail(message);
+constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
+
+// The files that the door keeps in its directory.
+constexpr const char* DOOR_FILES[] = {CONFIG_FILE,     PLAYER_FILE,       STANDINGS_FILE,
+                                      WINNER_FILE,     ALLOW_LIST_FILE,   LOCKOUT_LIST_FILE,
+                                      LOCK_FILE,       LOG_FILE};
+
+[[noreturn]] void refuse(const std::string& name, const std::string& reason) {
+  sysop_fail("qsotrak-sysop: cannot write " + name + ": " + reason + "\n");
+}
+
+[[noreturn]] void cannot_write(const std::string& name) { refuse(name, std::strerror(errno)); }
+
+std::string folded(std::string text) {
+  for (char& c : text) c = ascii_upper(c);
+  return text;
+}
+
+// Whether `name` is one of the door's files, or its .TMP or .BAK name, in
+// any letter case.
+bool is_door_file_name(const std::string& name) {
+  const std::string wanted = folded(name);
+  for (const char* file : DOOR_FILES) {
+    const std::string whole(file);
+    const std::string stem = whole.substr(0, whole.find('.'));
+    if (wanted == whole || wanted == stem + ".TMP" || wanted == stem + ".BAK") return true;
+  }
+  return false;
+}
+
+bool is_drop_file_name(const std::string& name) {
+  const std::string wanted = folded(name);
+  return wanted == "DOOR.SYS" || wanted == "DOOR32.SYS" ||
+         (wanted.starts_with("DORINFO") && wanted.ends_with(".DEF"));
+}
+
+// Takes away a temporary file that cannot become the output, keeping the
+// errno of the failure.
+void discard(const std::string& temp) {
+  const int error = errno;
+  host().files().remove(temp);
+  errno = error;
 }
 
 void replace_or_fail(const std::string& name, const std::string& temp, std::string_view bytes) {
@@ -38,12 +79,55 @@ void cut_door_file(const char* name, uint64_t size) {
   if (f == nullptr || !f->truncate(size) || !f->sync() || !f->close()) cannot_write(name);
 }
 
+std::string output_refusal(const std::string& path) {
+  FileSystem& fs = host().files();
+  FileKind kind;
+  if (!fs.kind_of(path, kind)) cannot_write(path);
+  if (kind == FileKind::symlink) return "it is a symbolic link";
+  if (kind != FileKind::missing && kind != FileKind::regular) return "it is not a regular file";
+
+  const size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (is_drop_file_name(base)) return "it is named as a BBS drop file";
+  if (is_door_file_name(base)) {
+    // A directory that cannot be resolved does not exist, or cannot be
+    // reached: the write fails there anyway, with its own reason.
+    std::string door_directory, resolved;
+    if (!fs.resolve_path(".", door_directory)) cannot_write(path);
+    if (fs.resolve_path(directory, resolved) && resolved == door_directory) {
+      return "it is one of the door's files";
+    }
+  }
+  return "";
+}
+
 void replace_output_file(const std::string& path, std::string_view bytes) {
+  const std::string refusal = output_refusal(path);
+  if (!refusal.empty()) refuse(path, refusal);
+  if (!may_replace(path.c_str())) {
+    errno = EACCES;
+    cannot_write(path);
+  }
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string run = std::to_string(host().process_id());
-  replace_or_fail(path, directory + "." + base + "." + run + ".tmp", bytes);
+  const std::string temp =
+      directory + "." + base + "." + std::to_string(host().process_id()) + ".tmp";
+  // Made new, so that nothing put there under that name (a symbolic link
+  // above all) is written through; one left by a killed run of the same
+  // process number is taken away first.
+  FileSystem& fs = host().files();
+  std::unique_ptr<File> f = fs.open(temp, OpenMode::create_new);
+  if (f == nullptr && errno == EEXIST && fs.remove(temp)) f = fs.open(temp, OpenMode::create_new);
+  if (f == nullptr) cannot_write(path);
+  if (!f->write_at(0, bytes.data(), bytes.size())) {
+    f.reset();
+    discard(temp);
+    cannot_write(path);
+  }
+  if (!try_finish_replacement(std::move(f), temp.c_str(), path.c_str())) cannot_write(path);
 }
 
 }  // namespace qsotrak

@@ -30,10 +30,20 @@ void replace_door_file(const char* name, std::string_view bytes);
 // Under the competition lock.
 void cut_door_file(const char* name, uint64_t size);
 
+// Why `path` may not be an output of -o, or "" when it may be: something
+// that is there and is not a regular file (a symbolic link, which is never
+// followed, a FIFO, a device, a directory); one of the door's files in the
+// door's directory (the current one), or the .TMP or .BAK name of one, in
+// any letter case and by whatever path it is reached; or, anywhere, a name
+// that BBSes give their drop files (DORINFO*.DEF, DOOR.SYS, DOOR32.SYS).
+// A name that cannot be looked at is a file error that ends the program.
+std::string output_refusal(const std::string& path);
+
 // Replaces the output file `path` (of -o, anywhere) by `bytes`, written
 // first under a name in the same directory that is this process's own,
-// for two runs may write the same output at once. It gets the permissions
-// of a new file.
+// for two runs may write the same output at once, and created new there.
+// It gets the permissions of a new file. A `path` that output_refusal()
+// refuses is a file error that ends the program, nothing written.
 void replace_output_file(const std::string& path, std::string_view bytes);
 
 }  // namespace qsotrak

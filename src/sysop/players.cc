@@ -2,6 +2,7 @@
 #include "sysop/players.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,9 +25,16 @@ std::string selection_name(const PlayerRecord& r, const DoorConfig& config) {
   return name + bytes;
 }
 
+// A cell as spreadsheet programs read it. One with a comma, a quote or a
+// line end is quoted. One that begins with =, +, - or @ (or a tab or CR)
+// would be taken for a formula, which a name such as =HYPERLINK(...) must
+// never be: it is quoted with a single quote put in front, which the
+// programs show as text.
 std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
+  constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
+  const bool formula = !text.empty() && FORMULA_STARTS.find(text[0]) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = formula ? "\"'" : "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;

@@ -87,6 +87,25 @@ TEST_F(PlayersTest, Csv) {
   EXPECT_EQ(lines, expected);
 }
 
+// A name that a spreadsheet program would take for a formula, its first
+// character one of = + - @ (or a tab or CR), is quoted with a single quote
+// in front, which such programs show as text; the same characters further
+// on change nothing. The eighth mode's name is a cell of the header.
+TEST_F(PlayersTest, CsvCellsAreNeverTakenForFormulas) {
+  write_config("Test BBS WAS Competition", "=1+1", "01/01/26");
+  write_bytes(PLAYER_FILE, images({make_player("=HYPERLINK(\"http://x\",\"y\")", "+SUM", "@W1AW"),
+                                   make_player("-2", "\tTAB", "K1A=B"),
+                                   make_player("A+B", "C-D", "E@F")}));
+  const std::vector<std::string> lines = lines_of(players("csv"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].ends_with(",OSCAR,\"'=1+1\"")) << lines[0];
+  const std::string zeros = ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+  EXPECT_EQ(lines[1], "0,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",\"'+SUM\","
+                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\") +SUM\",\"'@W1AW\",ALL" + zeros);
+  EXPECT_EQ(lines[2], "1,\"'-2\",\"'\tTAB\",\"'-2 \tTAB\",K1A=B,ALL" + zeros);
+  EXPECT_EQ(lines[3], "2,A+B,C-D,A+B C-D,E@F,ALL" + zeros);
+}
+
 TEST_F(PlayersTest, Json) {
   const nlohmann::json doc = nlohmann::json::parse(players("json"));
   expect_json_at(doc, {

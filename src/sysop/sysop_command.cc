@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -12,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "door/door_log.h"
+#include "platform/fixed_text.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/shared_files.h"
@@ -28,6 +31,10 @@ namespace qsotrak {
 namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
+constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
+// The name that -o takes for the standard output.
+constexpr const char* STANDARD_OUTPUT = "-";
+const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock"};
 
 constexpr const char* FOOTER =
     "Run it in the door's directory, or name that directory with -C; relative\n"
@@ -54,9 +61,9 @@ struct Options {
 void say(const std::string& text) { host().console_write(text); }
 
 // Writes the result of scores or players to the -o file, or to the
-// standard output.
+// standard output (without -o, or with -o -).
 void deliver(const Options& options, const std::string& bytes) {
-  if (options.output.empty()) {
+  if (options.output.empty() || options.output == STANDARD_OUTPUT) {
     say(bytes);
   } else {
     replace_output_file(options.output, bytes);
@@ -141,7 +148,9 @@ void run_lock(const Options& options) {
     return;
   }
   replace_door_file(LOCKOUT_LIST_FILE, list_with(list, name));
-  say("Added " + name + " to " + LOCKOUT_LIST_FILE + ".\n");
+  const std::string done = "Added " + name + " to " + LOCKOUT_LIST_FILE;
+  log_event(std::string(PROGRAM) + " lock: " + done);
+  say(done + ".\n");
 }
 
 void run_unlock(const Options& options) {
@@ -155,8 +164,11 @@ void run_unlock(const Options& options) {
     return;
   }
   replace_door_file(LOCKOUT_LIST_FILE, kept);
-  say("Took " + std::to_string(removed) + (removed == 1 ? " line" : " lines") + " naming " +
-      name + " off " + LOCKOUT_LIST_FILE + ".\n");
+  const std::string done = "Took " + std::to_string(removed) +
+                           (removed == 1 ? " line" : " lines") + " naming " + name + " off " +
+                           LOCKOUT_LIST_FILE;
+  log_event(std::string(PROGRAM) + " unlock: " + done);
+  say(done + ".\n");
 }
 
 void change_directory(const std::string& directory) {
@@ -164,6 +176,66 @@ void change_directory(const std::string& directory) {
   const std::string message = std::string(PROGRAM) + ": cannot change to " + directory + ": " +
                               std::strerror(errno) + "\n";
   sysop_fail(message);
+}
+
+// The number of single-letter edits (insertions, deletions, changes)
+// between two words, letter case aside.
+size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = ascii_upper(a[i - 1]) == ascii_upper(b[j - 1]);
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The first argument that is not an option nor the value of -C: the word
+// given for the command.
+std::optional<std::string> command_word(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return i + 1 < argc ? std::optional<std::string>(argv[i + 1]) : std::nullopt;
+    if (arg == "-C" || arg == "--directory") {
+      ++i;
+    } else if (!arg.starts_with("-")) {
+      return arg;
+    }
+  }
+  return std::nullopt;
+}
+
+// A command line without one of the commands: the word given, if any, and
+// the nearest command to it, and every command.
+std::string missing_command(const std::optional<std::string>& word) {
+  std::string text = std::string(PROGRAM) + ": ";
+  if (!word) {
+    text += "A subcommand is required\n";
+  } else {
+    text += "unknown command \"" + *word + "\"";
+    const char* nearest = nullptr;
+    size_t best = 3;  // a suggestion is at most two edits away
+    for (const char* command : COMMANDS) {
+      const size_t d = edit_distance(*word, command);
+      if (d < best) {
+        best = d;
+        nearest = command;
+      }
+    }
+    text += nearest != nullptr ? std::string("; did you mean \"") + nearest + "\"?\n" : "\n";
+  }
+  text += "The commands are: ";
+  for (const char* command : COMMANDS) {
+    text += command;
+    text += command == COMMANDS[std::size(COMMANDS) - 1] ? ".\n" : ", ";
+  }
+  return text + "Run " + PROGRAM + " --help for more.\n";
 }
 
 }  // namespace
@@ -175,6 +247,7 @@ void sysop_main(int argc, const char* const* argv) {
                PROGRAM);
   app.fallthrough();
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", VERSION_LINE, "the program's version");
   app.add_option("-C,--directory", options.directory, "the door's directory (default: here)")
       ->type_name("DIR");
 
@@ -183,7 +256,8 @@ void sysop_main(int argc, const char* const* argv) {
   scores->add_option("--format", options.format, "ansi, text (the default), html or json")
       ->check(CLI::IsMember({"ansi", "text", "html", "json"}));
   scores->add_option("-o,--output", options.output,
-                     "write to FILE, replacing it in one step, instead of the standard output")
+                     "write to FILE, replacing it in one step, instead of the standard output\n"
+                     "(-o - is the standard output)")
       ->type_name("FILE");
 
   CLI::App* players = app.add_subcommand(
@@ -191,7 +265,8 @@ void sysop_main(int argc, const char* const* argv) {
   players->add_option("--format", options.format, "text (the default), csv or json")
       ->check(CLI::IsMember({"text", "csv", "json"}));
   players->add_option("-o,--output", options.output,
-                      "write to FILE, replacing it in one step, instead of the standard output")
+                      "write to FILE, replacing it in one step, instead of the standard output\n"
+                      "(-o - is the standard output)")
       ->type_name("FILE");
 
   CLI::App* check = app.add_subcommand("check", "reads every data file and reports what is wrong");
@@ -215,15 +290,19 @@ void sysop_main(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {  // --help
+    if (e.get_exit_code() == 0) {  // --help or --version
       std::ostringstream out;
       std::ostringstream err;
       app.exit(e, out, err);
       say(out.str());
       end_program(0);
     }
-    host().error_write(std::string(PROGRAM) + ": " + e.what() + "\nRun " + PROGRAM +
-                       " --help for more.\n");
+    if (app.get_subcommands().empty()) {
+      host().error_write(missing_command(command_word(argc, argv)));
+    } else {
+      host().error_write(std::string(PROGRAM) + ": " + e.what() + "\nRun " + PROGRAM +
+                         " --help for more.\n");
+    }
     end_program(1);
   }
 

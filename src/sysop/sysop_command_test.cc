@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,120 @@ TEST_F(SysopCommandTest, DirectoryOption) {
                          "/missing: No such file or directory\n");
 }
 
+// Every name and what is there, as a listing that shows any change: the
+// kind of each entry, and the bytes of each regular file.
+std::map<std::string, std::string> tree_of(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = e.path().lexically_relative(root).string();
+    if (e.is_symlink()) {
+      tree[name] = "link to " + std::filesystem::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      tree[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      tree[name] = e.is_directory() ? "directory" : "special";
+    }
+  }
+  return tree;
+}
+
+// Outputs of -o never replace the door's own files, whatever the letter
+// case and the path that leads to them, nor a drop file, nor anything that
+// is not a regular file: each is refused before anything is written.
+TEST_F(SysopCommandTest, OutputRefusesTheDoorsFilesAndWhatIsNoRegularFile) {
+  write_competition(small_competition());
+  write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
+  write_file("QSOTRAK.LOG", "12/22/26 00:00:00 [1] start\r\n");
+  write_file("QSOTRAK.LCK", "");
+  const std::string door = std::filesystem::path(dir).filename().string();
+  std::filesystem::create_directory("node1");
+  std::filesystem::create_directory("web");
+  write_file("elsewhere.txt", "not ours");
+  ASSERT_EQ(::symlink("QSOTRAK.DAT", "players.lnk"), 0);
+  ASSERT_EQ(::symlink("elsewhere.txt", "bulletin.lnk"), 0);
+  ASSERT_EQ(::symlink(".", "alias"), 0);
+  ASSERT_EQ(::mkfifo("bulletin.fifo", 0666), 0);
+
+  const std::string DOOR_FILE = "it is one of the door's files";
+  const std::string LINK = "it is a symbolic link";
+  const std::string NOT_A_FILE = "it is not a regular file";
+  const std::string DROP_FILE = "it is named as a BBS drop file";
+  std::vector<std::pair<std::string, std::string>> refused;
+  for (const char* stem : {"QSOTRAK", "SYSTEM", "WINNERS", "WASSO", "WASNOT"}) {
+    for (const char* extension : {".TMP", ".BAK"}) refused.push_back({stem + std::string(extension), DOOR_FILE});
+  }
+  for (const char* name : {"QSOTRAK.CFG", "QSOTRAK.DAT", "SYSTEM.DAT", "WINNERS.DAT", "WASSO.TXT",
+                           "WASNOT.TXT", "QSOTRAK.LCK", "QSOTRAK.LOG"}) {
+    refused.push_back({name, DOOR_FILE});
+  }
+  const size_t door_files = refused.size();
+  for (size_t i = 0; i < door_files; ++i) {
+    std::string lower = refused[i].first;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name : {refused[i].first, lower}) {
+      refused.push_back({"./" + name, DOOR_FILE});
+      refused.push_back({"../" + door + "/" + name, DOOR_FILE});
+      refused.push_back({dir + "/web/../" + name, DOOR_FILE});
+    }
+    refused.push_back({lower, DOOR_FILE});
+  }
+  refused.insert(refused.end(), {
+      {"alias/Qsotrak.Dat", DOOR_FILE},
+      {"players.lnk", LINK},
+      {"bulletin.lnk", LINK},
+      {"bulletin.fifo", NOT_A_FILE},
+      {"/dev/null", NOT_A_FILE},
+      {"web", NOT_A_FILE},
+      {".", NOT_A_FILE},
+      {"DORINFO1.DEF", DROP_FILE},
+      {"node1/dorinfo3.def", DROP_FILE},
+      {"node1/DOOR.SYS", DROP_FILE},
+      {"/tmp/door32.sys", DROP_FILE},
+  });
+
+  const auto before = tree_of(dir);
+  for (const auto& [path, reason] : refused) {
+    SCOPED_TRACE(path);
+    const Run run = sysop({"scores", "--format", "html", "-o", path});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qsotrak-sysop: cannot write " + path + ": " + reason + "\n");
+  }
+  EXPECT_EQ(tree_of(dir), before) << "nothing changed";
+
+  // The same for players, and through -C from another directory.
+  std::filesystem::current_path("web");
+  Run run = sysop({"-C", dir, "players", "--format", "csv", "-o", "wasnot.txt"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: cannot write wasnot.txt: " + DOOR_FILE + "\n");
+  EXPECT_EQ(tree_of(dir), before);
+
+  // A door file's name elsewhere is any other name, and - is the standard
+  // output.
+  run = sysop({"-C", dir, "players", "--format", "csv", "-o", "web/QSOTRAK.DAT"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(read_file("web/QSOTRAK.DAT"), sysop({"players", "--format", "csv"}).out);
+  run = sysop({"scores", "--format", "json", "-o", "-"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, sysop({"scores", "--format", "json"}).out);
+  EXPECT_FALSE(file_exists("-"));
+}
+
+// The output's scratch file is made new: a symbolic link put in its place
+// beforehand is taken away, never written through.
+TEST_F(SysopCommandTest, OutputScratchFileIsNeverWrittenThroughALink) {
+  write_competition(small_competition());
+  write_file("victim.txt", "kept");
+  const std::string scratch = ".scores.txt." + std::to_string(sim.process_id()) + ".tmp";
+  ASSERT_EQ(::symlink("victim.txt", scratch.c_str()), 0);
+  const Run run = sysop({"scores", "-o", "scores.txt"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(read_file("victim.txt"), "kept");
+  EXPECT_EQ(read_file("scores.txt"), sysop({"scores"}).out);
+  EXPECT_FALSE(std::filesystem::is_symlink(scratch) || file_exists(scratch));
+}
+
 struct Usage {
   const char* name;
   std::vector<std::string> args;
@@ -118,12 +237,47 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"HelpListsEveryCommand", {"--help"}, 0, "unlock", ""},
         Usage{"CommandHelp", {"scores", "--help"}, 0, "--format", ""},
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
-        Usage{"UnknownCommand", {"delete", "John"}, 1, "", "qsotrak-sysop: "},
+        Usage{"UnknownCommand", {"delete", "John"}, 1, "",
+              "qsotrak-sysop: unknown command \"delete\"\n"
+              "The commands are: scores, players, check, lock, unlock.\n"
+              "Run qsotrak-sysop --help for more.\n"},
+        Usage{"MisspeltCommand", {"score"}, 1, "",
+              "qsotrak-sysop: unknown command \"score\"; did you mean \"scores\"?\n"
+              "The commands are: scores, players, check, lock, unlock.\n"},
+        Usage{"CommandInCapitals", {"-C", ".", "UNLOCK", "John", "Smith"}, 1, "",
+              "unknown command \"UNLOCK\"; did you mean \"unlock\"?\n"},
+        Usage{"NoCommandListsThem", {"-C", "."}, 1, "",
+              "A subcommand is required\nThe commands are: scores, players, check, lock, unlock.\n"},
+        Usage{"Version", {"--version"}, 0, "qsotrak-sysop 1.0\n", ""},
         Usage{"UnknownFormat", {"scores", "--format", "pdf"}, 1, "", "pdf not in"},
         Usage{"CsvIsNoScoresFormat", {"scores", "--format", "csv"}, 1, "", "csv not in"},
         Usage{"LockWithoutLastName", {"lock", "John"}, 1, "", "LAST is required"},
         Usage{"UnlockWithThreeNames", {"unlock", "John", "Smith", "Jr"}, 1, "", "qsotrak-sysop: "}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The sysop's program and the door are one release: the version the
+// door's title screen shows.
+TEST_F(SysopCommandTest, VersionIsTheDoorsVersion) {
+  const Run run = sysop({"--version"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, std::string("qsotrak-sysop ") + QSOTRAK_VERSION + "\n");
+}
+
+// What lock and unlock change is logged, after the lock is let go; what
+// they leave as it was is not.
+TEST_F(SysopCommandTest, LockAndUnlockLogWhatTheyChanged) {
+  sysop({"lock", "John", "Smith"});
+  sysop({"lock", "JOHN", "SMITH"});
+  sysop({"unlock", "Mary", "Jones"});
+  sysop({"unlock", "john", "smith"});
+  EXPECT_EQ(sim.log, (std::vector<std::string>{
+                         "12/22/26 00:00:00 [4242] qsotrak-sysop lock: Added John Smith to WASNOT.TXT",
+                         "12/22/26 00:00:00 [4242] qsotrak-sysop unlock: Took 1 line naming john "
+                         "smith off WASNOT.TXT",
+                     }));
+  EXPECT_EQ(sim.log_name, "QSOTRAK.LOG");
+  EXPECT_EQ(sim.log_writes_under_lock, 0);
+}
 
 TEST_F(SysopCommandTest, LockAndUnlockThroughTheCommand) {
   Run run = sysop({"unlock", "John", "Smith"});

@@ -169,6 +169,14 @@ bool ScriptedVisit::step() {
         phase_ = Phase::board;
         return true;
       }
+      // No call sign given: refused, and locked out.
+      if (plan_.call_sign.empty() && t.row_contains(16, "for access to this competition") &&
+          at_key_prompt()) {
+        refused_ = true;
+        send(" ");
+        phase_ = Phase::honor_roll;
+        return true;
+      }
       // The rules and the prompt sent anew: his record was not found.
       if (door_->output().find(CALLSIGN_PROMPT, sent_at_) != std::string::npos && t.cursor_row() == 24 &&
           t.cursor_col() == 45) {

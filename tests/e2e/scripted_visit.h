@@ -26,7 +26,7 @@ struct Toggle {
 
 struct VisitPlan {
   std::string first, last;  // as the BBS names him
-  std::string call_sign;    // what he types if he is asked to register
+  std::string call_sign;    // what he types if he is asked to register; none: he is refused
   PlayerRecord loaded;      // his record as the door should load it; a new caller's is empty
   std::vector<Toggle> toggles;
 };

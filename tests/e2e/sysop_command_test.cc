@@ -2,6 +2,7 @@
 // delete that player and lock him out; any other count of arguments is a
 // door visit.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "visit_fixture.h"
 
@@ -75,6 +76,39 @@ TEST_F(VisitTest, ThreeArgumentsStartTheDoor) {
   EXPECT_EQ(door.error_output(), "SysOp: There is a configuration error!Returning to BBS......");
   EXPECT_EQ(read_players().size(), 1u);
   EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+}
+
+// Under a file size limit (ulimit -f) smaller than the new player file, the
+// deletion meets a file error as on a full disk: exit code 1, the old file
+// kept, and the log says why. The limit does not kill the program.
+TEST_F(VisitTest, DeletionBeyondTheFileSizeLimitIsAFileError) {
+  write_file(STANDINGS_FILE, SystemFile().player_count(20).bytes());
+  write_file(WINNER_FILE, std::string(WINNER_BLOCK_SIZE, '\0'));
+  std::vector<PlayerRecord> players;
+  for (int n = 0; n < 20; ++n) {
+    const std::string number = std::to_string(n);
+    players.push_back(make_player("PLAYER", std::string("Q").append(number), "Player", "Q",
+                                  std::string("K").append(number)));
+  }
+  write_players(players);
+  const std::string before = read_file(PLAYER_FILE);
+
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 2048;  // the log fits, the new player file does not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  DoorProcess& door = start({"Player", "Q7"});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+  EXPECT_EQ(door.wait_for_exit(), 1) << door.failure_context();
+  EXPECT_EQ(door.error_output(), "\n\aCouldn't open file\n\a");
+  EXPECT_EQ(read_file(PLAYER_FILE), before);
+  EXPECT_FALSE(file_exists(SCRATCH_FILE));
+  EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+  const std::string log = read_file("QSOTRAK.LOG");
+  EXPECT_NE(log.find("] end: exit 1, file error: "), std::string::npos) << log;
+  EXPECT_NE(log.find("QSOTRAK.TMP: File too large\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

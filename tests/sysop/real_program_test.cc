@@ -2,9 +2,11 @@
 // codes, -C, and the door's lock held by another process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -43,6 +45,31 @@ TEST_F(RealProgramTest, ResultsOnTheStandardOutputAndExitCodes) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("qsotrak-sysop: "), std::string::npos);
+}
+
+// -o - is the standard output; a device, or a door's file by another path
+// and letter case, is refused and stays as it was.
+TEST_F(RealProgramTest, OutputOfDashIsTheStandardOutputAndDoorFilesAreRefused) {
+  write_competition(small_competition());
+  sysop_tests::ProgramResult run =
+      run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores", "--format", "json", "-o", "-"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(nlohmann::json::parse(run.out)["categories"][4]["leader_call"], "W1AW");
+  EXPECT_FALSE(file_exists("-"));
+
+  run = run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores", "-o", "/dev/null"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: cannot write /dev/null: it is not a regular file\n");
+  struct stat st{};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string players = read_file(PLAYER_FILE);
+  const std::string path = "../" + std::filesystem::path(dir).filename().string() + "/qsotrak.dat";
+  run = run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "players", "-o", path});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: cannot write " + path + ": it is one of the door's files\n");
+  EXPECT_EQ(read_file(PLAYER_FILE), players);
 }
 
 // Another process (a door on another node) holds the lock on QSOTRAK.LCK:
