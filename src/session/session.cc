@@ -37,14 +37,14 @@ constexpr const char* CREDIT_THIRD = "(c) 2026 the QSOTRAK project";
 constexpr const char* CONFIGURATION_ERROR = "SysOp: There is a configuration error!";
 constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
 
-// QSOTRAK.CFG or the drop file could not be read: nothing of the door is
-// set up yet, so only the local console hears of it.
-[[noreturn]] void configuration_error(int16_t setup) {
+// QSOTRAK.CFG or the drop file could not be read, or the caller's line
+// they name is not there: nothing of the door is set up yet, so only the
+// local console hears of it. `why` is for the log.
+[[noreturn]] void configuration_error(const std::string& why) {
   clear_screen();
   host().error_write(CONFIGURATION_ERROR);
   host().error_write(RETURNING_TO_BBS);
-  end_program(EXIT_ERROR, setup > 0 ? "configuration error: cannot read QSOTRAK.CFG"
-                           : "configuration error: cannot read the drop file " + drop_file_used);
+  end_program(EXIT_ERROR, "configuration error: " + why);
 }
 
 // Why the caller's time ended, as the log says it.
@@ -92,6 +92,8 @@ void program_main(int argc, const char* const* argv) {
     case CommandLine::Action::door_visit:
       break;
   }
+  line_options.socket = line.socket;
+  line_options.charset = line.charset;
   // Every run of the door or the delete command ends in the log with its
   // exit code and why.
   try {
@@ -113,7 +115,14 @@ void program_main(int argc, const char* const* argv) {
 
 const char* run_session(const std::string& drop_file_path) {
   const int16_t setup = read_door_setup(drop_file_path);
-  if (setup != 0) configuration_error(setup);
+  if (setup != 0) {
+    configuration_error(setup > 0 ? "cannot read QSOTRAK.CFG"
+                                  : "cannot read the drop file " + drop_file_used);
+  }
+  if (!set_up_line()) {
+    configuration_error("the caller's line, descriptor " + std::to_string(drop_file.line_handle) +
+                        ", is not open");
+  }
   log_visit_start(drop_file_used);
   create_missing_system_files();
   door_open();

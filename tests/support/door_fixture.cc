@@ -25,6 +25,7 @@ void reset_door_globals() {
   drop_file = DropFileInfo{};
   session_time_cap = 0;
   door_state = DoorState{};
+  line_options = LineOptions{};
   current_color = Color{};
   current_player = PlayerRecord{};
   current_index = 0;
