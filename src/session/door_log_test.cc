@@ -84,6 +84,22 @@ TEST_F(DoorLogTest, ConfigurationErrorNamesTheFileThatCouldNotBeRead) {
                       }));
 }
 
+// A socket named on the command line is the caller's line whatever the
+// drop file says; one that is not open is the configuration error.
+TEST_F(DoorLogTest, TheLogNamesASocketHandedOverAndOneThatIsNotOpen) {
+  write_config();
+  write_drop_file("JOHN", "SMITH");
+  sim.set_caller_gone(true);
+  EXPECT_EQ(run_program({"--socket", "7"}), 99);
+  sim.descriptor_open = false;
+  EXPECT_EQ(run_program({"--socket", "9"}), 1);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "start: drop file " + dir + "/DORINFO1.DEF, caller JOHN SMITH, telnet socket 7",
+                          "end: exit 99, hang-up",
+                          "end: exit 1, configuration error: the caller's line, descriptor 9, is not open",
+                      }));
+}
+
 // A file error names the operation and the file that failed, and why.
 TEST_F(DoorLogTest, FileErrorNamesTheOperationAndTheFile) {
   write_config();
