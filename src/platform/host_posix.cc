@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <string>

@@ -84,6 +84,45 @@ TEST(PosixHostSocketTest, TelnetOnADescriptorOfItsOwnBesideTheConsole) {
   EXPECT_EQ(on_console, "echo\r\nbanner\r\n");
 }
 
+// An open serial line handed over on a descriptor of its own: raw while the
+// door has it, its settings given back, no telnet on it.
+TEST(PosixHostSocketTest, ASerialLineOnADescriptorOfItsOwn) {
+  Pty console;
+  Pty line;
+  bbs_settings(line.slave);
+  const termios before = settings_of(line.slave);
+  std::string seen;
+  ChildRun run = run_child(
+      console.slave, console.slave, {console.master, line.master},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        LineSetup setup;
+        setup.descriptor = line.slave;
+        CHILD_CHECK(f, h->set_line(setup));
+        h->claim_line(0x3F8);
+        const termios raw = settings_of(line.slave);
+        CHILD_CHECK(f, (raw.c_lflag & (ECHO | ICANON | ISIG)) == 0);
+        CHILD_CHECK(f, (raw.c_oflag & OPOST) == 0);
+        CHILD_CHECK(f, same_settings(settings_of(0), settings_of(console.slave)));
+        line_send(*h, "\xff\n");
+        h->wait(WAKE_ON_INPUT, 0);
+        CHILD_CHECK(f, next_line_byte(*h) == 255);
+        CHILD_CHECK(f, next_line_byte(*h) == 'k');
+        h->release_line();
+        CHILD_CHECK(f, same_settings(settings_of(line.slave), before));
+        h->claim_line(0x3F8);
+        h.reset();  // given back at the end, too
+        CHILD_CHECK(f, same_settings(settings_of(line.slave), before));
+      },
+      [&](pid_t) {
+        ASSERT_TRUE(line.read_until(seen, "\n"));
+        line.send("\xffk");
+      });
+  expect_clean_exit(run);
+  EXPECT_EQ(seen, "\xff\n");
+  EXPECT_TRUE(same_settings(settings_of(line.slave), before));
+}
+
 // A console that nobody reads, beside a line of its own, loses what it does
 // not take instead of holding the door back; the line goes on.
 TEST(PosixHostSocketTest, AConsoleNobodyReadsNeverHoldsTheLineBack) {

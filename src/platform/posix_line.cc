@@ -46,6 +46,12 @@ termios line_raw(termios t) {
   return t;
 }
 
+// The descriptors whose terminal settings the line changes.
+std::vector<int> terminal_fds(const LineSetup& setup) {
+  if (setup.descriptor >= 0) return {setup.descriptor};
+  return {STDIN, STDOUT};
+}
+
 }  // namespace
 
 Line::Line() : mcr_(MCR_DTR | MCR_RTS | MCR_OUT2) {
@@ -63,12 +69,6 @@ bool Line::set_up(const LineSetup& setup) {
   is_standard_output_ = fd < 0 || fd == STDOUT || same_file(fd, STDOUT);
   if (fd > STDOUT && original_terminal(fd) == nullptr) snapshot_terminal(fd);
   return true;
-}
-
-// The descriptors whose terminal settings the line changes.
-static std::vector<int> terminal_fds(const LineSetup& setup) {
-  if (setup.descriptor >= 0) return {setup.descriptor};
-  return {STDIN, STDOUT};
 }
 
 void Line::claim() {
