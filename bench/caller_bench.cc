@@ -4,7 +4,8 @@
 // 38400 BAUD,N,8,1 in the drop file, ANSI on), scripts a visit and reports,
 // for a full board redraw, for marking a state and for the whole visit, the
 // bytes sent on the line, the door's own CPU time, and how long those bytes
-// take on lines of 2,400, 14,400 and 33,600 bit/s (10 bits a byte).
+// take on lines of 2,400, 14,400 and 33,600 bit/s (10 bits a byte). The same
+// visit once more with --charset utf-8 gives the redraw's bytes in UTF-8.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -117,7 +118,7 @@ std::string door_program(int argc, char** argv) {
   return (self.parent_path().parent_path() / "qsotrak").string();
 }
 
-Door start_door(const std::string& program, const fs::path& dir) {
+Door start_door(const std::string& program, const fs::path& dir, const char* charset) {
   Door d;
   int slave = -1;
   if (openpty(&d.master, &slave, nullptr, nullptr, nullptr) != 0) {
@@ -145,7 +146,11 @@ Door start_door(const std::string& program, const fs::path& dir) {
     close(slave);
     close(d.master);
     if (chdir(dir.c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (charset != nullptr) {
+      execl(program.c_str(), program.c_str(), "--charset", charset, static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(slave);
@@ -157,6 +162,62 @@ void print_row(const char* what, double bytes, double cpu_ms) {
   std::printf("%-36s %9.0f %10.2f ms", what, bytes, cpu_ms);
   for (double bps : {2400.0, 14400.0, 33600.0}) std::printf(" %9.2f s", bytes * 10.0 / bps);
   std::printf("\n");
+}
+
+struct Visit {
+  Step first_board;
+  Step redraw;  // sums over ROUNDS
+  Step mark;
+  size_t total_bytes = 0;
+  double total_cpu_ms = 0;
+  int status = 0;
+};
+
+// One whole visit of a new caller on the line, in `dir` made afresh.
+bool run_visit(const std::string& program, const fs::path& dir, const char* charset, Visit& v) {
+  fs::remove(dir / "QSOTRAK.DAT");
+  fs::remove(dir / "SYSTEM.DAT");
+  fs::remove(dir / "WINNERS.DAT");
+  Door d = start_door(program, dir, charset);
+  // Title, and the winner's screen if there is one, up to registration.
+  size_t from = 0;
+  int seen = wait_for(d, from, {KEY_PROMPT});
+  while (seen == 0) {
+    from = d.out.size();
+    if (write(d.master, " ", 1) != 1) break;
+    seen = wait_for(d, from, {CALL_SIGN_PROMPT, KEY_PROMPT});
+    seen = seen == 0 ? 1 : (seen == 1 ? 0 : -1);
+  }
+  if (seen != 1) {
+    std::fprintf(stderr, "the door did not reach registration\n");
+    kill(d.pid, SIGKILL);
+    return false;
+  }
+  v.first_board = step(d, "W1XYZ\r", BOARD_PROMPT);
+
+  for (int i = 0; i < ROUNDS; ++i) {
+    Step menu = step(d, "B\r", BAND_MENU_END);
+    Step drawn = step(d, "4", BOARD_PROMPT);
+    v.redraw.bytes += menu.bytes + drawn.bytes;
+    v.redraw.cpu_ms += menu.cpu_ms + drawn.cpu_ms;
+  }
+  const char* states[ROUNDS] = {"TX", "OHIO", "CA", "NY", "FL", "ME", "VT", "WA", "OR", "AZ"};
+  for (const char* st : states) {
+    Step one = step(d, std::string(st) + "\r", BOARD_PROMPT);
+    v.mark.bytes += one.bytes;
+    v.mark.cpu_ms += one.cpu_ms;
+  }
+  step(d, "Q\r", KEY_PROMPT);  // the record saved, the honor roll shown
+  if (write(d.master, " ", 1) != 1) std::perror("write");
+  while (read_some(d, 1000)) {
+  }
+  rusage usage{};
+  wait4(d.pid, &v.status, 0, &usage);
+  close(d.master);
+  v.total_bytes = d.out.size();
+  v.total_cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+  return true;
 }
 
 }  // namespace
@@ -177,63 +238,29 @@ int main(int argc, char** argv) {
   write_text(dir / "QSOTRAK.CFG", {"Caller Benchmark BBS", ".", "RTTY", "01/01/26"});
   write_text(dir / "DORINFO1.DEF", {"BENCH BBS", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", "0",
                                     "JOHN", "SMITH", "ANYTOWN", "1", "100", "60"});
-
-  Door d = start_door(program, dir);
-  // Title, and the winner's screen if there is one, up to registration.
-  size_t from = 0;
-  int seen = wait_for(d, from, {KEY_PROMPT});
-  while (seen == 0) {
-    from = d.out.size();
-    if (write(d.master, " ", 1) != 1) break;
-    seen = wait_for(d, from, {CALL_SIGN_PROMPT, KEY_PROMPT});
-    seen = seen == 0 ? 1 : (seen == 1 ? 0 : -1);
-  }
-  if (seen != 1) {
-    std::fprintf(stderr, "the door did not reach registration\n");
-    kill(d.pid, SIGKILL);
-    return 1;
-  }
-  Step first_board = step(d, "W1XYZ\r", BOARD_PROMPT);
-
-  Step redraw;
-  for (int i = 0; i < ROUNDS; ++i) {
-    Step menu = step(d, "B\r", BAND_MENU_END);
-    Step drawn = step(d, "4", BOARD_PROMPT);
-    redraw.bytes += menu.bytes + drawn.bytes;
-    redraw.cpu_ms += menu.cpu_ms + drawn.cpu_ms;
-  }
-  Step mark;
-  const char* states[ROUNDS] = {"TX", "OHIO", "CA", "NY", "FL", "ME", "VT", "WA", "OR", "AZ"};
-  for (const char* s : states) {
-    Step one = step(d, std::string(s) + "\r", BOARD_PROMPT);
-    mark.bytes += one.bytes;
-    mark.cpu_ms += one.cpu_ms;
-  }
-  step(d, "Q\r", KEY_PROMPT);  // the record saved, the honor roll shown
-  if (write(d.master, " ", 1) != 1) std::perror("write");
-  while (read_some(d, 1000)) {
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(d.pid, &status, 0, &usage);
-  close(d.master);
-  double total_cpu_ms = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+  Visit cp437;
+  Visit utf8;
+  bool ran = run_visit(program, dir, nullptr, cp437) && run_visit(program, dir, "utf-8", utf8);
   fs::remove_all(dir);
+  if (!ran) return 1;
 
   std::printf("a remote caller on a pseudo-terminal (COM1, 38400 BAUD,N,8,1, ANSI); "
               "door exit code %d\n",
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+              WIFEXITED(cp437.status) ? WEXITSTATUS(cp437.status) : -1);
   std::printf("%-36s %9s %13s %11s %11s %11s\n", "", "bytes", "door CPU", "2400 bit/s",
               "14400 bit/s", "33600 bit/s");
-  print_row("registration and first board", static_cast<double>(first_board.bytes),
-            first_board.cpu_ms);
-  print_row("full board redraw (B, then 4)", static_cast<double>(redraw.bytes) / ROUNDS,
-            redraw.cpu_ms / ROUNDS);
-  print_row("marking a state", static_cast<double>(mark.bytes) / ROUNDS, mark.cpu_ms / ROUNDS);
-  print_row("whole visit", static_cast<double>(d.out.size()), total_cpu_ms);
+  print_row("registration and first board", static_cast<double>(cp437.first_board.bytes),
+            cp437.first_board.cpu_ms);
+  print_row("full board redraw (B, then 4)", static_cast<double>(cp437.redraw.bytes) / ROUNDS,
+            cp437.redraw.cpu_ms / ROUNDS);
+  print_row("  the same, --charset utf-8", static_cast<double>(utf8.redraw.bytes) / ROUNDS,
+            utf8.redraw.cpu_ms / ROUNDS);
+  print_row("marking a state", static_cast<double>(cp437.mark.bytes) / ROUNDS, cp437.mark.cpu_ms / ROUNDS);
+  print_row("whole visit", static_cast<double>(cp437.total_bytes), cp437.total_cpu_ms);
+  print_row("  the same, --charset utf-8", static_cast<double>(utf8.total_bytes), utf8.total_cpu_ms);
   std::printf("(redraw and marking: averages of %d; whole visit: every byte and all CPU time "
               "of the door process)\n",
               ROUNDS);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  auto normal = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; };
+  return normal(cp437.status) && normal(utf8.status) ? 0 : 1;
 }

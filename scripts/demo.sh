@@ -5,47 +5,54 @@
 # caller; --fresh starts it afresh. Installs the Debian packages it needs when
 # they are missing (as root, or through sudo). The door's exit code is this
 # script's exit code.
+#
+# The door speaks UTF-8 to a terminal whose locale does, and code page 437
+# otherwise; it needs nothing between it and the terminal.
+#
+#   --door PATH  run this door program, already built, instead of building
+#                one (nothing is installed then)
+#   --dir DIR    the scratch directory, in place of demo/
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 usage() {
-  echo "usage: bash scripts/demo.sh [--fresh]" >&2
+  echo "usage: bash scripts/demo.sh [--fresh] [--door PATH] [--dir DIR]" >&2
   exit 2
 }
 
 fresh=0
-for arg in "$@"; do
-  case "$arg" in
+door=""
+demo=""
+while (($#)); do
+  case "$1" in
     --fresh) fresh=1 ;;
+    --door) (($# >= 2)) || usage; door=$(realpath "$2"); shift ;;
+    --dir) (($# >= 2)) || usage; demo=$(realpath -m "$2"); shift ;;
     *) usage ;;
   esac
+  shift
 done
+cd "$(dirname "$0")/.."
+demo=${demo:-demo}
 
-source scripts/ensure-packages.sh
-
-build=${QSOTRAK_BUILD_DIR:-build}
-cmake -S . -B "$build" -DQSOTRAK_WERROR=ON >/dev/null
-cmake --build "$build" --target qsotrak -j"$(nproc)" >/dev/null
-door="$(cd "$build" && pwd)/qsotrak"
+if [[ -z $door ]]; then
+  source scripts/ensure-packages.sh
+  build=${QSOTRAK_BUILD_DIR:-build}
+  cmake -S . -B "$build" -DQSOTRAK_WERROR=ON >/dev/null
+  cmake --build "$build" --target qsotrak -j"$(nproc)" >/dev/null
+  door="$(cd "$build" && pwd)/qsotrak"
+fi
 
 if ((fresh)); then
-  rm -rf demo
+  rm -rf "$demo"
 fi
-mkdir -p demo
+mkdir -p "$demo"
 for f in QSOTRAK.CFG DORINFO1.DEF; do
-  [[ -e demo/$f ]] || cp "samples/$f" "demo/$f"
+  [[ -e $demo/$f ]] || cp "samples/$f" "$demo/$f"
 done
 
-cd demo
-# The door sends code page 437; a UTF-8 terminal shows its box drawing only
-# through luit. Without a terminal the door reads its keys as they come.
-if [[ -t 0 && -t 1 && $(locale charmap 2>/dev/null) == "UTF-8" ]] && command -v luit >/dev/null; then
-  run=(luit -encoding CP437 -- "$door")
-else
-  run=("$door")
-fi
+cd "$demo"
 set +e
-"${run[@]}"
+"$door"
 code=$?
 set -e
 exit "$code"

@@ -14,6 +14,7 @@ DropFileInfo drop_file{};
 int32_t session_time_cap = 0;
 std::string drop_file_used;
 DoorState door_state{};
+LineOptions line_options{};
 Color current_color{};
 
 void reset_door_globals() {
@@ -22,6 +23,7 @@ void reset_door_globals() {
   session_time_cap = 0;
   drop_file_used.clear();
   door_state = DoorState{};
+  line_options = LineOptions{};
   current_color = Color{};
 }
 

@@ -12,16 +12,20 @@ namespace qsotrak {
 
 namespace {
 
-// The caller's line as the drop file gives it, or the local console.
+// The caller's line as the drop file (or --socket) gives it, or the local
+// console.
 std::string node_line() {
-  if (drop_file.com_port == 0 || drop_file.baud_rate == 0) return "local console";
+  const std::string handle = std::to_string(drop_file.line_handle);
+  if (drop_file.line_kind == LineKind::telnet_socket) return "telnet socket " + handle;
+  const std::string serial = drop_file.line_kind == LineKind::serial ? "serial line " + handle + ", " : "";
+  if (serial.empty() && (drop_file.com_port == 0 || drop_file.baud_rate == 0)) return "local console";
   static constexpr char PARITY[] = {'N', 'O', 'E'};
   char line[64];
   std::snprintf(line, sizeof line, "COM%d %u baud %c-%d-%d", drop_file.com_port,
                 static_cast<unsigned>(drop_file.baud_rate),
                 PARITY[drop_file.parity >= 0 && drop_file.parity <= 2 ? drop_file.parity : 0],
                 drop_file.data_bits, drop_file.stop_bits);
-  return line;
+  return serial + line;
 }
 
 // The events kept while the log is held.

@@ -67,9 +67,11 @@ bool escape_goes_on(uint8_t byte) {
 // and cursor and function keys as escape sequences, of which only the ESC
 // reaches the door. The LF or NUL after a CR may come in a later read, so
 // the CR is remembered rather than waited behind. XON and XOFF are neither
-// keys nor pauses, and leave all of this as it was.
+// keys nor pauses, and leave all of this as it was; so does a 255 from a
+// line whose keys come decoded (telnet, UTF-8), which is no key.
 int line_key(uint8_t byte) {
   if (byte == XON || byte == XOFF) return -1;
+  if (byte == TIME_EXPIRED_KEY && door_state.keys_decoded) return -1;
   bool after_cr = door_state.line_after_cr;
   door_state.line_after_cr = false;
   if (escape_goes_on(byte)) return -1;
@@ -109,6 +111,8 @@ bool poll_key(int16_t& key) {
       if (host().key_ready()) host().read_key();
       code = 0;
     }
+    // A no-break space typed on a console that speaks UTF-8.
+    if (code == TIME_EXPIRED_KEY && door_state.keys_decoded) return false;
     key = static_cast<int16_t>(code & 0xFF);
     return true;
   }

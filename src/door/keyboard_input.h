@@ -28,6 +28,7 @@ struct TimeExpired {};
 // 255 when the session is over. Sleeps while it waits. On the line, DEL
 // reads as Backspace (8), a lone LF as Enter (13), an LF or NUL right after
 // a CR is dropped, and of an escape sequence only its ESC (27) is a key.
+// Where the keys come decoded (telnet, UTF-8), a 255 typed is no key.
 int16_t get_key();
 
 // Reads a typed line of at most 79 characters into `buffer` (80 bytes or

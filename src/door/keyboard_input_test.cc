@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/door_line_fixture.h"
+#include "door/door_config.h"
+#include "door/serial_port.h"
 #include "door/terminal_output.h"
 
 namespace qsotrak {
@@ -81,6 +83,44 @@ TEST_F(KeyboardInputTest, RemoteKeysComeFromTheLineOnly) {
   EXPECT_EQ(sim.line_pending(), 0u);
   sim.line_receive(std::string(1, '\0'));
   EXPECT_EQ(get_key(), 0);
+}
+
+// Where the keys come decoded (a telnet socket, a UTF-8 line or console), a
+// 255 is a character typed (IAC IAC, a no-break space), not the time-expired
+// key; on a plain line and a code page 437 console it stays 255.
+TEST_F(KeyboardInputTest, A255ThatWasDecodedIsNoKey) {
+  struct Case {
+    LineKind kind;
+    Charset line;
+    Charset console;
+    bool remote;
+    bool is_key;
+  } cases[] = {{LineKind::telnet_socket, Charset::cp437, Charset::cp437, true, false},
+               {LineKind::standard_io, Charset::utf8, Charset::utf8, true, false},
+               {LineKind::standard_io, Charset::cp437, Charset::utf8, true, true},
+               {LineKind::standard_io, Charset::cp437, Charset::utf8, false, false},
+               {LineKind::standard_io, Charset::cp437, Charset::cp437, false, true}};
+  for (const Case& c : cases) {
+    reset_layers_under_test();
+    drop_file.line_kind = c.kind;
+    drop_file.line_handle = 5;
+    // The option sets both; without it the console goes by its locale.
+    if (c.line == Charset::utf8) line_options.charset = Charset::utf8;
+    sim.locale = c.console;
+    ASSERT_TRUE(set_up_line());
+    if (c.remote) {
+      open_remote(0);
+      sim.line_receive("\xff" "a");
+    } else {
+      open_local(0);
+      sim.type_keys("\xff" "a");
+    }
+    EXPECT_EQ(get_key(), c.is_key ? TIME_EXPIRED_KEY : 'a') << c.remote << " " << c.is_key;
+    EXPECT_FALSE(session_over());
+    if (c.is_key) {
+      EXPECT_EQ(get_key(), 'a');
+    }
+  }
 }
 
 TEST_F(KeyboardInputTest, ExtendedLocalKeyReadsAsZero) {

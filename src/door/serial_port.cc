@@ -47,13 +47,35 @@ uint16_t port_base_of(int com_port) {
   }
 }
 
+bool set_up_line() {
+  if (line_options.socket) {
+    drop_file.line_kind = LineKind::telnet_socket;
+    drop_file.line_handle = *line_options.socket;
+  }
+  LineSetup line;
+  if (drop_file.line_kind != LineKind::standard_io) line.descriptor = drop_file.line_handle;
+  line.telnet = drop_file.line_kind == LineKind::telnet_socket;
+  line.line_charset = line_options.charset.value_or(Charset::cp437);
+  line.console_charset = line_options.charset.value_or(host().locale_charset());
+  // A negative handle names no descriptor at all.
+  if (drop_file.line_kind != LineKind::standard_io && line.descriptor < 0) return false;
+  if (!host().set_line(line)) return false;
+  door_state.line = line;
+  return true;
+}
+
 void door_open() {
+  const bool handed_over = drop_file.line_kind != LineKind::standard_io;
   door_state.port_base = port_base_of(drop_file.com_port);
+  if (handed_over && door_state.port_base == 0) door_state.port_base = port_base_of(1);
   door_state.local_echo = true;
   // A port number that names no known port runs locally too: no port is
   // touched then.
-  door_state.local =
-      drop_file.com_port == 0 || drop_file.baud_rate == 0 || door_state.port_base == 0;
+  door_state.local = !handed_over && (drop_file.com_port == 0 || drop_file.baud_rate == 0 ||
+                                      door_state.port_base == 0);
+  door_state.keys_decoded = door_state.local
+                                ? door_state.line.console_charset == Charset::utf8
+                                : door_state.line.telnet || door_state.line.line_charset == Charset::utf8;
   current_color = Color{37, 40, 0};
   door_state.line_after_cr = false;
   door_state.line_escape = EscapeStage::NONE;

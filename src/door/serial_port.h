@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/host.h"
 
 namespace qsotrak {
 
@@ -27,16 +30,41 @@ struct DoorState {
   bool line_after_cr = false;
   EscapeStage line_escape = EscapeStage::NONE;
   SessionEnd end_reason = SessionEnd::NOT_ENDED;
+  // Where the caller's line is and what it and the console speak, as
+  // set_up_line told the host.
+  LineSetup line{};
+  // The keys come decoded, out of the telnet protocol or out of UTF-8: a
+  // 255 among them is a character typed (IAC IAC, a no-break space), never
+  // the time-expired key, and is no key at all.
+  bool keys_decoded = false;
 };
 
 extern DoorState door_state;
+
+// What the command line says of the caller's line: --socket N, a telnet
+// socket on descriptor N in place of what the drop file says, and
+// --charset for the line and the local console (none: code page 437 on
+// the line, the locale's character set on the console).
+struct LineOptions {
+  std::optional<int32_t> socket;
+  std::optional<Charset> charset;
+};
+extern LineOptions line_options;
+
+// Once the drop file is read: applies --socket to the drop file's record
+// and tells the host where the caller's line is and which character sets
+// it and the local console speak. False when the line's descriptor is not
+// open (a configuration error).
+bool set_up_line();
 
 // The UART base address of COM port `com_port` (1..4), 0 for any other.
 uint16_t port_base_of(int com_port);
 
 // Decides local or remote mode, sets the session window (at most
 // session_time_cap minutes, ending 2 minutes before the caller's BBS time),
-// resets the current colour and, in remote mode, takes the UART over.
+// resets the current colour and, in remote mode, takes the UART over. A
+// line handed over on a descriptor (a serial line or a telnet socket) is
+// remote whatever the COM port and rate, on the drop file's port or COM1's.
 void door_open();
 
 // Gives the UART back as door_open found it (interrupt enable, OUT2).

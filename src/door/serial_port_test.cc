@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/door_line_fixture.h"
+#include "door/door_config.h"
 #include "door/keyboard_input.h"
 #include "door/terminal_output.h"
 
@@ -104,6 +105,69 @@ TEST_F(SerialPortTest, RemoteOpenTakesTheUartOverAndCloseGivesItBack) {
   EXPECT_EQ(log_of(sim), expected);
   EXPECT_EQ(sim.release_count, 1);
   EXPECT_FALSE(sim.line_claimed);
+}
+
+// A line handed over on a descriptor is the caller's, whatever the drop
+// file's port and rate say; its UART is that of the port named, or COM1's.
+TEST_F(SerialPortTest, ALineHandedOverIsRemoteOnAnyPortAndRate) {
+  struct Case {
+    LineKind kind;
+    int com;
+    uint32_t baud;
+    uint16_t base;
+    bool telnet;
+  } cases[] = {{LineKind::telnet_socket, 1, 0, 0x3F8, true},
+               {LineKind::telnet_socket, 0, 0, 0x3F8, true},
+               {LineKind::serial, 2, 19200, 0x2F8, false},
+               {LineKind::serial, 7, 0, 0x3F8, false}};
+  for (const Case& c : cases) {
+    reset_layers_under_test();
+    drop_file.line_kind = c.kind;
+    drop_file.line_handle = 6;
+    drop_file.com_port = static_cast<int16_t>(c.com);
+    drop_file.baud_rate = c.baud;
+    drop_file.minutes_left = 60;
+    session_time_cap = 15;
+    ASSERT_TRUE(set_up_line());
+    EXPECT_EQ(sim.line_setup.descriptor, 6);
+    EXPECT_EQ(sim.line_setup.telnet, c.telnet);
+    door_open();
+    EXPECT_FALSE(door_state.local) << c.com << " " << c.baud;
+    EXPECT_EQ(door_state.port_base, c.base);
+    EXPECT_EQ(door_state.keys_decoded, c.telnet);
+    door_close();
+  }
+  EXPECT_EQ(sim.claim_count, 4);
+  EXPECT_EQ(sim.release_count, 4);
+}
+
+TEST_F(SerialPortTest, ALineWhoseDescriptorIsNotThereIsRefused) {
+  drop_file.line_kind = LineKind::telnet_socket;
+  drop_file.line_handle = -1;  // a handle no descriptor can have
+  EXPECT_FALSE(set_up_line());
+  drop_file.line_handle = 4;
+  sim.descriptor_open = false;
+  EXPECT_FALSE(set_up_line());
+  EXPECT_EQ(sim.set_line_count, 0);
+  // Standard input and output are always there.
+  drop_file.line_kind = LineKind::standard_io;
+  EXPECT_TRUE(set_up_line());
+  EXPECT_EQ(sim.line_setup.descriptor, -1);
+}
+
+// --socket takes the place of what the drop file says.
+TEST_F(SerialPortTest, TheSocketOptionOverridesTheDropFile) {
+  drop_file.line_kind = LineKind::serial;
+  drop_file.line_handle = 3;
+  line_options.socket = 0;
+  line_options.charset = Charset::utf8;
+  ASSERT_TRUE(set_up_line());
+  EXPECT_EQ(drop_file.line_kind, LineKind::telnet_socket);
+  EXPECT_EQ(drop_file.line_handle, 0);
+  EXPECT_EQ(sim.line_setup.descriptor, 0);
+  EXPECT_TRUE(sim.line_setup.telnet);
+  EXPECT_EQ(sim.line_setup.line_charset, Charset::utf8);
+  EXPECT_EQ(sim.line_setup.console_charset, Charset::utf8);
 }
 
 TEST_F(SerialPortTest, CloseLeavesOut2ClearWhenItWasClear) {

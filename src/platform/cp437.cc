@@ -1,5 +1,5 @@
-// Code page 437 to UTF-8, by a table of the 128 characters above ASCII, and
-// stored texts made safe for a terminal.
+// Code page 437 to UTF-8 and back, by a table of the 128 characters above
+// ASCII, and stored texts made safe for a terminal.
 #include "platform/cp437.h"
 
 #include <cstdint>
@@ -47,14 +47,73 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+void append_cp437_as_utf8(std::string& out, uint8_t byte) {
+  if (byte < 0x80) {
+    out += static_cast<char>(byte);
+  } else {
+    append_utf8(out, HIGH_HALF[byte - 0x80]);
+  }
+}
+
 std::string cp437_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char byte : text) {
-    const auto b = static_cast<uint8_t>(byte);
-    append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{HIGH_HALF[b - 0x80]});
-  }
+  for (char byte : text) append_cp437_as_utf8(out, static_cast<uint8_t>(byte));
   return out;
+}
+
+int cp437_byte_of(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  for (int i = 0; i < 128; ++i) {
+    if (HIGH_HALF[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+Utf8Char utf8_char_at(std::string_view bytes, bool more_may_come) {
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  size_t length = 0;
+  int32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return {1, -1};  // a continuation byte, an overlong lead, or beyond U+10FFFF
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return more_may_come ? Utf8Char{0, -1} : Utf8Char{i, -1};
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    // The second byte's range rules out overlong forms, surrogates and
+    // code points beyond U+10FFFF.
+    uint8_t low = 0x80, high = 0xBF;
+    if (i == 1 && lead == 0xE0) low = 0xA0;
+    if (i == 1 && lead == 0xED) high = 0x9F;
+    if (i == 1 && lead == 0xF0) low = 0x90;
+    if (i == 1 && lead == 0xF4) high = 0x8F;
+    if (b < low || b > high) return {i, -1};
+    code = (code << 6) | (b & 0x3F);
+  }
+  return {length, code};
+}
+
+void Utf8ToCp437::decode(std::string_view utf8, std::string& out) {
+  pending_.append(utf8);
+  size_t at = 0;
+  while (at < pending_.size()) {
+    const Utf8Char c = utf8_char_at(std::string_view(pending_).substr(at), true);
+    if (c.used == 0) break;
+    at += c.used;
+    const int byte = c.code < 0 ? -1 : cp437_byte_of(static_cast<char32_t>(c.code));
+    if (byte >= 0) out += static_cast<char>(byte);
+  }
+  pending_.erase(0, at);
 }
 
 std::string shown_cp437(std::string_view text) {

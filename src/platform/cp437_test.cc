@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <vector>
 
 namespace qsotrak {
 namespace {
@@ -44,6 +45,61 @@ TEST(Cp437Test, AsciiStaysAndNamesConvertWhole) {
 TEST(Cp437Test, ControlBytesBecomeBlanksForTerminals) {
   EXPECT_EQ(shown_cp437("A\x1b[2JB\x07\x7F\r\n\xFF"), "A [2JB     ");
   EXPECT_EQ(shown_cp437("M\x81ller \xCD"), "M\x81ller \xCD");
+}
+
+TEST(Cp437Test, EveryCharacterOfTheUpperHalfComesBackAsItsByte) {
+  for (int b = 0; b <= 0xFF; ++b) {
+    const std::string utf8 = cp437_to_utf8(std::string(1, static_cast<char>(b)));
+    const Utf8Char c = utf8_char_at(utf8, false);
+    ASSERT_EQ(c.used, utf8.size()) << "byte " << b;
+    EXPECT_EQ(cp437_byte_of(static_cast<char32_t>(c.code)), b) << "byte " << b;
+  }
+  EXPECT_EQ(cp437_byte_of(U'\u263A'), -1) << "the picture of byte 1 stays out";
+  EXPECT_EQ(cp437_byte_of(U'\u20AC'), -1) << "no euro sign in code page 437";
+  EXPECT_EQ(cp437_byte_of(U'\u0080'), -1);
+}
+
+TEST(Cp437Test, Utf8CharactersAndWhatIsNoCharacter) {
+  struct Case {
+    std::string bytes;
+    bool more_may_come;
+    size_t used;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"A", true, 1, 'A'},
+      {"\x1b[", true, 1, 27},
+      {"\xc3\xa9" "x", true, 2, 0xE9},
+      {"\xe2\x94\x8c", true, 3, 0x250C},
+      {"\xf0\x9f\x93\xbb", true, 4, 0x1F4FB},
+      {"\xc3", true, 0, -1},           // the rest may still come
+      {"\xe2\x94", true, 0, -1},
+      {"\xc3", false, 1, -1},          // it will not
+      {"\xe2\x94", false, 2, -1},
+      {"\xa9", true, 1, -1},           // a continuation byte alone
+      {"\xc3" "A", true, 1, -1},      // broken off: the A is read anew
+      {"\xc0\x80", true, 1, -1},      // overlong forms
+      {"\xe0\x80\x80", true, 1, -1},
+      {"\xed\xa0\x80", true, 1, -1}, // a surrogate
+      {"\xf4\x90\x80\x80", true, 1, -1},  // beyond U+10FFFF
+      {"\xff", true, 1, -1},
+  };
+  for (const Case& c : cases) {
+    const Utf8Char got = utf8_char_at(c.bytes, c.more_may_come);
+    EXPECT_EQ(got.used, c.used) << testing::PrintToString(c.bytes) << " " << c.more_may_come;
+    if (got.used > 0) {
+      EXPECT_EQ(got.code, c.code) << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
+TEST(Cp437Test, Utf8InPiecesBecomesCodePage437) {
+  Utf8ToCp437 d;
+  std::string out;
+  // é split across two pieces; a character without a byte; bad bytes; box drawing.
+  for (const char* piece : {"M\xc3", "\xa9" "l\xe2\x98\xba\xff\xa9\xe2", "\x94\x8c\xe2\x95\x90\r"}) d.decode(piece, out);
+  EXPECT_EQ(out, "M\x82" "l\xda\xcd\r");
+  EXPECT_EQ(cp437_to_utf8(out), "Mél┌═\r");
 }
 
 }  // namespace

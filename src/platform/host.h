@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace qsotrak {
 
 // UART register offsets from the port base, and the bits the door uses.
@@ -31,6 +33,16 @@ constexpr unsigned WAKE_ON_OUTPUT = 2;   // the line may take another byte
 constexpr unsigned WAKE_ON_TICK = 4;     // the tick counter may have moved on
 
 class FileSystem;
+
+// Where the caller's line is and what it speaks, and what the local console
+// speaks. The door's bytes are code page 437 both ways; the host turns them
+// into the line's and the console's forms and back.
+struct LineSetup {
+  int descriptor = -1;    // an open descriptor handed over; -1: standard input and output
+  bool telnet = false;    // the telnet protocol runs on the line
+  Charset line_charset = Charset::cp437;
+  Charset console_charset = Charset::cp437;
+};
 
 struct Date {
   int month;  // 1..12
@@ -62,6 +74,16 @@ class Host {
   // and release_line().
   virtual uint8_t port_read(uint16_t address) = 0;
   virtual void port_write(uint16_t address, uint8_t value) = 0;
+
+  // Where the caller's line is and which character sets it and the local
+  // console speak; once, before the visit's screens and before claim_line.
+  // Until then the line is standard input and output and both speak code
+  // page 437. False, with nothing changed, when the descriptor named is not
+  // open.
+  virtual bool set_line(const LineSetup& setup) = 0;
+  // The local console's character set by its locale: UTF-8 when the
+  // locale's is, code page 437 otherwise.
+  virtual Charset locale_charset() = 0;
 
   // The door takes the caller's line over (remote mode, door_open) and gives
   // it back (door_close). The host saves and restores whatever line settings

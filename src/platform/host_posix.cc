@@ -1,20 +1,25 @@
 #include "platform/host_posix.h"
 
+#include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <ctime>
 #include <deque>
 #include <string>
 
+#include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/file_failures.h"
 #include "platform/files.h"
 #include "platform/pc_ticks.h"
+#include "platform/posix_input.h"
 #include "platform/posix_keys.h"
+#include "platform/posix_line.h"
 #include "platform/posix_output.h"
 #include "platform/posix_signals.h"
 #include "platform/program_exit.h"
@@ -26,11 +31,9 @@ namespace {
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
 constexpr int STDERR = 2;
-constexpr size_t TX_LIMIT = 4096;       // line output is gathered up to this much, then sent
-constexpr size_t TX_HARD_LIMIT = 65536; // beyond this a write waits for the line
-constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than this
-constexpr uint8_t LSR_HOLDING_EMPTY = 0x20;
-constexpr uint8_t MCR_DTR = 0x01;
+// Beside a line of its own, console output that the console does not take
+// at once waits up to this much; more is dropped.
+constexpr size_t CONSOLE_LIMIT = 65536;
 
 // Writes all of `bytes` to standard error; gives up on an error, and after
 // a stop signal when the stream would make it wait.
@@ -76,12 +79,14 @@ class PosixHost : public Host {
     stdin_tty_ = posix::snapshot_terminal(STDIN);
     posix::snapshot_terminal(STDOUT);
     posix::install_signal_handlers();
-    out_.open();
+    keyboard_.open(STDIN);
+    console_.open(STDOUT);
   }
 
   ~PosixHost() override {
-    flush_output(true);
-    out_.close();
+    line_.finish();
+    flush_console();
+    console_.close();
     posix::restore_terminal(STDOUT);
     posix::restore_terminal(STDIN);
     posix::forget_terminals();
@@ -89,9 +94,22 @@ class PosixHost : public Host {
   }
 
   void console_write(std::string_view bytes) override {
-    // Once the door has had the caller's line, standard output is that line.
-    if (ever_claimed_) return;
-    out_.write_all(bytes.data(), bytes.size());
+    // Once the door has had the caller's line, a line on standard output
+    // leaves no local console there.
+    if (line_.ever_claimed() && line_.is_standard_output()) return;
+    std::string utf8;
+    if (console_utf8_) {
+      utf8 = cp437_to_utf8(bytes);
+      bytes = utf8;
+    }
+    if (!line_.own_descriptor()) {
+      console_.write_all(bytes.data(), bytes.size());
+      return;
+    }
+    // Beside a line of its own the console never holds the door back: a
+    // console that nobody reads loses what it cannot take.
+    if (console_tx_.size() + bytes.size() <= CONSOLE_LIMIT) console_tx_.append(bytes);
+    if (console_tx_.size() >= CONSOLE_LIMIT / 16) flush_console();
   }
 
   void error_write(std::string_view bytes) override {
@@ -99,7 +117,7 @@ class PosixHost : public Host {
   }
 
   bool key_ready() override {
-    if (claimed_) return false;  // standard input is the line, not a keyboard
+    if (line_.claimed()) return false;  // standard input is the line, or not read
     keyboard_raw_mode();
     if (keys_.empty()) decode_key();
     return !keys_.empty();
@@ -112,67 +130,37 @@ class PosixHost : public Host {
     return k;
   }
 
-  uint8_t port_read(uint16_t address) override {
-    switch (address & 7) {
-      case UART_DATA:
-        if (rx_empty()) fill_input(0);
-        return rx_empty() ? 0 : take_byte();
-      case UART_IER: return ier_;
-      case UART_IIR: return 0x01;  // no interrupt pending
-      case UART_MCR: return mcr_;
-      case UART_LSR: return line_status();
-      case UART_MSR: return modem_status();
-      default: return 0;
-    }
-  }
+  uint8_t port_read(uint16_t address) override { return line_.read_register(address & 7); }
 
   void port_write(uint16_t address, uint8_t value) override {
-    switch (address & 7) {
-      case UART_DATA:
-        if (line_lost()) return;
-        tx_.push_back(static_cast<char>(value));
-        if (tx_.size() >= TX_LIMIT) flush_output(tx_.size() >= TX_HARD_LIMIT);
-        break;
-      case UART_IER: ier_ = value; break;
-      case UART_MCR: {
-        bool rts_before = (mcr_ & MCR_RTS) != 0;
-        mcr_ = value;
-        bool rts = (mcr_ & MCR_RTS) != 0;
-        if (serial_ && rts != rts_before) {
-          int bit = TIOCM_RTS;
-          ioctl(STDIN, rts ? TIOCMBIS : TIOCMBIC, &bit);
-        }
-        break;
-      }
-      default: break;
-    }
+    line_.write_register(address & 7, value);
+  }
+
+  bool set_line(const LineSetup& setup) override {
+    if (!line_.set_up(setup)) return false;
+    console_utf8_ = setup.console_charset == Charset::utf8;
+    return true;
+  }
+
+  // The locale is looked at and put back as it was, so that nothing else
+  // of the program (letter case above all) reads bytes by it.
+  Charset locale_charset() override {
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = now ? now : "C";
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return codeset == "UTF-8" ? Charset::utf8 : Charset::cp437;
   }
 
   void claim_line(uint16_t) override {
-    claimed_ = true;
-    ever_claimed_ = true;
     keyboard_raw_ = false;
     keys_.clear();
-    for (int fd : {STDIN, STDOUT}) {
-      if (const termios* original = posix::original_terminal(fd)) {
-        posix::set_terminal(fd, line_raw(*original));
-      }
-    }
-    int bits = 0;
-    serial_ = ioctl(STDIN, TIOCMGET, &bits) == 0;
-    if (serial_) {
-      mcr_ = MCR_OUT2 | ((bits & TIOCM_DTR) ? MCR_DTR : 0) | ((bits & TIOCM_RTS) ? MCR_RTS : 0);
-    } else {
-      mcr_ = MCR_DTR | MCR_RTS | MCR_OUT2;  // as a PC leaves a BBS line
-    }
-    ier_ = 0;
+    line_.claim();
   }
 
   void release_line() override {
-    flush_output(true);
-    posix::restore_terminal(STDOUT);
-    posix::restore_terminal(STDIN);
-    claimed_ = false;
+    line_.release();
     keyboard_raw_ = false;
   }
 
@@ -194,44 +182,54 @@ class PosixHost : public Host {
   }
 
   void wait(unsigned wake, int max_ms) override {
-    flush_output(false);
+    line_.flush(false);
+    flush_console();
     // A wait for input ends at once when the caller is gone; a wait for the
     // tick still sleeps, so that a pause after a hang-up does not spin.
     bool want_input = (wake & WAKE_ON_INPUT) != 0;
-    if (want_input && (caller_gone() || !keys_.empty() || !rx_empty())) return;
+    bool input_waiting = line_.claimed() ? line_.has_input() : (!keys_.empty() || keyboard_pending());
+    if (want_input && (caller_gone() || input_waiting)) return;
     // The line takes another byte when there is room and the modem's CTS is
     // up; a modem that holds CTS down is looked at again after max_ms.
-    if ((wake & WAKE_ON_OUTPUT) && claimed_ &&
-        (line_lost() || (tx_.size() < TX_LIMIT && (modem_status() & MSR_CTS) != 0))) {
-      return;
-    }
+    if ((wake & WAKE_ON_OUTPUT) && line_.claimed() && line_.takes_output()) return;
     if (want_input) keyboard_raw_mode();
 
     int timeout = std::max(max_ms, 0);
     if (wake & WAKE_ON_TICK) timeout = std::min(timeout, ms_to_next_tick());
-    pollfd fds[3];
+    pollfd fds[4];
     int n = 0;
-    int wake_index = -1, in_index = -1, out_index = -1;
+    int wake_index = -1, in_index = -1, out_index = -1, console_index = -1;
     if (posix::wake_fd() >= 0) {
       wake_index = n;
       fds[n++] = {posix::wake_fd(), POLLIN, 0};
     }
-    if (want_input && !input_ended_) {
+    if (want_input && !(line_.claimed() ? line_.input_ended() : keyboard_.ended())) {
       in_index = n;
-      fds[n++] = {STDIN, POLLIN, 0};
+      fds[n++] = {line_.claimed() ? line_.in_fd() : keyboard_.fd(), POLLIN, 0};
     }
-    if (!tx_.empty() && !line_lost()) {
+    if (line_.output_pending() && !line_.lost()) {
       out_index = n;
-      fds[n++] = {out_.poll_fd(), POLLOUT, 0};
+      fds[n++] = {line_.out_poll_fd(), POLLOUT, 0};
+    }
+    if (!console_tx_.empty()) {
+      console_index = n;
+      fds[n++] = {console_.poll_fd(), POLLOUT, 0};
     }
     if (poll(fds, static_cast<nfds_t>(n), timeout) <= 0) return;
     if (wake_index >= 0 && fds[wake_index].revents) posix::drain_wake_fd();
-    if (in_index >= 0 && fds[in_index].revents) fill_input(0);
-    if (out_index >= 0 && fds[out_index].revents) flush_output(false);
+    if (in_index >= 0 && fds[in_index].revents) {
+      if (line_.claimed()) {
+        line_.fill(0);
+      } else {
+        keyboard_.read_into(keyboard_bytes_, 0);
+      }
+    }
+    if (out_index >= 0 && fds[out_index].revents) line_.flush(false);
+    if (console_index >= 0 && fds[console_index].revents) flush_console();
   }
 
   bool caller_gone() override {
-    return posix::stop_signalled() || input_ended_ || (ever_claimed_ && line_down_);
+    return posix::stop_signalled() || (line_.ever_claimed() ? line_.gone() : keyboard_.ended());
   }
 
   FileSystem& files() override { return *noted_files_; }
@@ -258,7 +256,7 @@ class PosixHost : public Host {
   // keyboard: no echo, no line editing, no signals or flow control from keys,
   // Enter as CR. Output processing stays, so the console's "\n" still works.
   void keyboard_raw_mode() {
-    if (!stdin_tty_ || keyboard_raw_ || claimed_) return;
+    if (!stdin_tty_ || keyboard_raw_ || line_.claimed()) return;
     const termios* original = posix::original_terminal(STDIN);
     if (original == nullptr) return;
     termios t = *original;
@@ -270,168 +268,63 @@ class PosixHost : public Host {
     keyboard_raw_ = true;
   }
 
-  // The caller's line in raw mode: nothing added, removed or acted on in
-  // either direction. The speed and the character format (c_cflag) are the
-  // line's own and stay as the BBS set them.
-  static termios line_raw(termios t) {
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF | IXANY);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    return t;
-  }
+  bool keyboard_pending() const { return keyboard_pos_ < keyboard_bytes_.size(); }
 
   // Turns the next keystroke in the input into key codes, waiting a moment
-  // for the rest of an escape sequence.
+  // for the rest of an escape sequence or of a UTF-8 character.
   void decode_key() {
-    if (rx_empty()) fill_input(0);
-    if (rx_empty()) return;
+    if (!keyboard_pending()) keyboard_.read_into(keyboard_bytes_, 0);
+    if (!keyboard_pending()) return;
     timespec start = monotonic_now();
     bool more_may_come = true;
     while (true) {
-      std::string_view pending(rx_.data() + rx_pos_, rx_.size() - rx_pos_);
-      size_t used = posix::decode_keystroke(pending, more_may_come, keys_);
+      std::string_view pending(keyboard_bytes_.data() + keyboard_pos_,
+                               keyboard_bytes_.size() - keyboard_pos_);
+      size_t used = posix::decode_keystroke(pending, more_may_come, keys_, console_utf8_);
       if (used > 0) {
-        for (size_t i = 0; i < used; ++i) take_byte();
+        keyboard_pos_ += used;
+        if (keyboard_pos_ >= keyboard_bytes_.size()) {
+          keyboard_bytes_.clear();
+          keyboard_pos_ = 0;
+        }
         return;
       }
       timespec now = monotonic_now();
       int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
       int left = posix::ESCAPE_WAIT_MS - static_cast<int>(spent);
-      if (left <= 0 || input_ended_ || posix::stop_signalled()) {
+      if (left <= 0 || keyboard_.ended() || posix::stop_signalled()) {
         more_may_come = false;
       } else {
-        fill_input(left);
+        keyboard_.read_into(keyboard_bytes_, left);
       }
     }
   }
 
-  // --- input from standard input ---------------------------------------------
-  bool rx_empty() const { return rx_pos_ >= rx_.size(); }
-
-  int take_byte() {
-    int b = static_cast<unsigned char>(rx_[rx_pos_++]);
-    if (rx_pos_ >= rx_.size()) {
-      rx_.clear();
-      rx_pos_ = 0;
-    }
-    return b;
-  }
-
-  // Reads what standard input holds, waiting up to `timeout_ms` for it. The
-  // end of the input, a read error or a hang-up means the caller is gone.
-  void fill_input(int timeout_ms) {
-    if (input_ended_ || rx_.size() - rx_pos_ >= RX_LIMIT) return;
-    pollfd fds[2] = {{STDIN, POLLIN, 0}, {posix::wake_fd(), POLLIN, 0}};
-    nfds_t n = (timeout_ms > 0 && posix::wake_fd() >= 0) ? 2 : 1;
-    if (poll(fds, n, timeout_ms) <= 0) return;
-    if (n == 2 && fds[1].revents) posix::drain_wake_fd();
-    short ev = fds[0].revents;
-    if (ev & POLLNVAL) {
-      input_ended_ = true;
-      return;
-    }
-    if (!(ev & (POLLIN | POLLHUP | POLLERR))) return;
-    char buf[4096];
-    ssize_t got = read(STDIN, buf, sizeof buf);
-    if (got > 0) {
-      if (rx_pos_ > 0 && rx_pos_ == rx_.size()) {
-        rx_.clear();
-        rx_pos_ = 0;
-      }
-      rx_.append(buf, static_cast<size_t>(got));
-    } else if (got == 0) {
-      // A terminal in raw mode may read nothing without having hung up.
-      if (!stdin_tty_ || (ev & (POLLHUP | POLLERR))) input_ended_ = true;
-    } else if (errno != EINTR && errno != EAGAIN) {
-      input_ended_ = true;
-    }
-  }
-
-  // --- the caller's line ---------------------------------------------------
-  // The line hangs up with the end of its input, a write error, or SIGHUP.
-  bool line_lost() const { return input_ended_ || line_down_ || posix::hangup_signalled(); }
-
-  // The status registers look at standard input at most once a millisecond,
-  // so that sending a screen byte by byte costs no system call per byte.
-  void glance_at_input() {
-    if (!rx_empty()) return;
-    timespec now = monotonic_now();
-    int64_t us = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-    if (us - last_glance_us_ < 1000) return;
-    last_glance_us_ = us;
-    fill_input(0);
-  }
-
-  uint8_t line_status() {
-    glance_at_input();
-    uint8_t status = rx_empty() ? 0 : LSR_DATA_READY;
-    if (tx_.size() >= TX_LIMIT && !line_lost()) flush_output(false);
-    if (line_lost() || tx_.size() < TX_LIMIT) status |= LSR_TX_EMPTY | LSR_HOLDING_EMPTY;
-    return status;
-  }
-
-  uint8_t modem_status() {
-    glance_at_input();  // notices a hang-up of an idle line
-    bool carrier = !line_lost();
-    bool cts = true;
-    if (serial_ && carrier) {
-      int bits = 0;
-      if (ioctl(STDIN, TIOCMGET, &bits) == 0) {
-        carrier = (bits & TIOCM_CAR) != 0;
-        cts = !carrier || (bits & TIOCM_CTS) != 0;  // no holding back a dead line
-      }
-    }
-    return static_cast<uint8_t>((cts ? MSR_CTS : 0) | (carrier ? MSR_CARRIER : 0));
-  }
-
-  // Sends buffered line output. With `all`, sleeps until the line has taken
-  // everything; otherwise sends only what the line takes now. After a stop
-  // signal nothing waits any more: what the line does not take is dropped.
-  void flush_output(bool all) {
-    while (tx_pos_ < tx_.size() && !line_down_) {
-      ssize_t sent = out_.write_now(tx_.data() + tx_pos_, tx_.size() - tx_pos_);
-      if (sent < 0) {
-        line_down_ = true;
-      } else if (sent > 0) {
-        tx_pos_ += static_cast<size_t>(sent);
-      } else if (posix::stop_signalled()) {
-        tx_pos_ = tx_.size();
-      } else if (!all) {
-        break;
-      } else {
-        posix::Output::Ready ready = out_.wait_writable();
-        if (ready == posix::Output::Ready::gone) line_down_ = true;
-        if (ready == posix::Output::Ready::stopped) tx_pos_ = tx_.size();
-      }
-    }
-    if (line_down_ || tx_pos_ >= tx_.size()) {
-      tx_.clear();
-      tx_pos_ = 0;
-    } else if (tx_pos_ > 0) {
-      tx_.erase(0, tx_pos_);
-      tx_pos_ = 0;
+  // --- the console beside a line of its own ------------------------------
+  // Writes what the console takes now; a console that is gone takes nothing
+  // more.
+  void flush_console() {
+    if (console_tx_.empty()) return;
+    ssize_t n = console_gone_ ? -1 : console_.write_now(console_tx_.data(), console_tx_.size());
+    if (n < 0) {
+      console_gone_ = true;
+      console_tx_.clear();
+    } else {
+      console_tx_.erase(0, static_cast<size_t>(n));
     }
   }
 
   bool stdin_tty_ = false;
   bool keyboard_raw_ = false;
-  bool claimed_ = false;
-  bool ever_claimed_ = false;
-  bool serial_ = false;
-  bool input_ended_ = false;
-  bool line_down_ = false;
-  uint8_t ier_ = 0;
-  uint8_t mcr_ = MCR_DTR | MCR_RTS | MCR_OUT2;
-  std::string rx_;
-  size_t rx_pos_ = 0;
+  bool console_utf8_ = false;
+  bool console_gone_ = false;
+  posix::Input keyboard_;
+  std::string keyboard_bytes_;  // read from the keyboard, not yet keys
+  size_t keyboard_pos_ = 0;
   std::deque<int> keys_;
-  std::string tx_;
-  size_t tx_pos_ = 0;
-  int64_t last_glance_us_ = 0;
-  posix::Output out_;
+  posix::Output console_;
+  std::string console_tx_;
+  posix::Line line_;
   timespec clock_start_ = monotonic_now();
   std::unique_ptr<FileSystem> files_ = make_posix_file_system();
   std::unique_ptr<FileSystem> noted_files_ = noting_failures(*files_);

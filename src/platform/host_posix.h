@@ -1,8 +1,12 @@
 // The host on Linux. The local console is the process's standard input and
 // output; in remote mode the caller's line is the same standard input and
 // output (a pseudo-terminal, a socket, a pipe or a serial device handed over
-// by the BBS), and the UART registers map onto it. Terminal settings that it
-// changes are restored when it is destroyed and on fatal signals.
+// by the BBS), or a serial device or telnet socket handed over on a
+// descriptor of its own, and the UART registers map onto it (posix_line.h).
+// Beside a line of its own, the console shows what the line is sent as far
+// as it takes it at once: a console nobody reads never holds the door back.
+// Terminal settings that it changes are restored when it is destroyed and
+// on fatal signals.
 #pragma once
 
 #include <memory>

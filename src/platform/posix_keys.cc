@@ -1,5 +1,7 @@
 #include "platform/posix_keys.h"
 
+#include "platform/cp437.h"
+
 namespace qsotrak::posix {
 
 namespace {
@@ -18,8 +20,15 @@ size_t extended(std::deque<int>& keys, int second, size_t used) {
 
 }  // namespace
 
-size_t decode_keystroke(std::string_view bytes, bool more_may_come, std::deque<int>& keys) {
+size_t decode_keystroke(std::string_view bytes, bool more_may_come, std::deque<int>& keys,
+                        bool utf8) {
   int c = byte_at(bytes, 0);
+  if (utf8 && c >= 0x80) {
+    const Utf8Char typed = utf8_char_at(bytes, more_may_come);
+    const int key = typed.code < 0 ? -1 : cp437_byte_of(static_cast<char32_t>(typed.code));
+    if (typed.used > 0 && key >= 0) keys.push_back(key);
+    return typed.used;
+  }
   if (c == DEL) {
     keys.push_back(BACKSPACE);
     return 1;

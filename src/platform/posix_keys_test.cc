@@ -45,5 +45,32 @@ TEST(PosixKeysTest, KeystrokesReadAsDosKeys) {
   }
 }
 
+TEST(PosixKeysTest, AUtf8KeyboardTypesCodePage437) {
+  struct Case {
+    std::string bytes;
+    bool more_may_come;
+    size_t used;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {"\xc3\xa9", true, 2, {0x82}},              // é
+      {"\xc3\xa9" "a", true, 2, {0x82}},
+      {"\xe2\x94\x8c", true, 3, {0xDA}},          // ┌
+      {"\xc2\xa0", true, 2, {0xFF}},              // a no-break space is code page 437's 255
+      {"\xe2\x82\xac", true, 3, {}},              // € has no byte: no key
+      {"\xe2\x98\xba", true, 3, {}},              // nor has ☺: byte 1 stays a control code
+      {"\xc3", true, 0, {}},                      // the rest may still come
+      {"\xc3", false, 1, {}},
+      {"\xff", true, 1, {}},                      // no UTF-8 at all
+      {"a", true, 1, {'a'}},
+      {"\x1b[A", true, 3, {0, 'A'}},
+  };
+  for (const Case& c : cases) {
+    std::deque<int> keys;
+    EXPECT_EQ(decode_keystroke(c.bytes, c.more_may_come, keys, true), c.used) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.end()), c.keys) << testing::PrintToString(c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace qsotrak::posix

@@ -7,31 +7,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/posix_signals.h"
 
 namespace qsotrak::posix {
 
 namespace {
-constexpr int STDOUT = 1;
 // How much a descriptor that may block is given at once, after poll has
 // said it has room: little enough that a terminal or pipe with room takes
 // it whole in the usual case.
 constexpr size_t BLOCKING_PIECE = 256;
 }
 
-void Output::open() {
+void Output::open(int fd) {
   close();
+  given_ = fd;
+  fd_ = fd;
   struct stat st;
-  if (fstat(STDOUT, &st) != 0) return;
+  if (fstat(fd, &st) != 0) return;
   if (S_ISSOCK(st.st_mode)) {
     socket_ = true;
     return;
   }
   if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-    int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      fd_ = fd;
+    const std::string path = "/proc/self/fd/" + std::to_string(given_);
+    int reopened = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (reopened >= 0) {
+      fd_ = reopened;
       own_ = true;
     } else {
       blocking_ = true;
@@ -41,7 +44,7 @@ void Output::open() {
 
 void Output::close() {
   if (own_) ::close(fd_);
-  fd_ = STDOUT;
+  fd_ = given_;
   own_ = false;
   socket_ = false;
   blocking_ = false;

@@ -1,7 +1,8 @@
-// The door's standard output (the local console, or the caller's line in
-// remote mode), written so that no write() ever blocks: a full terminal,
-// pipe or socket makes the door sleep in poll(), where a hang-up or stop
-// signal wakes it, never inside a write that nothing would interrupt.
+// An output of the door (standard output, the local console or the caller's
+// line in remote mode; or a line handed over on a descriptor of its own),
+// written so that no write() ever blocks: a full terminal, pipe or socket
+// makes the door sleep in poll(), where a hang-up or stop signal wakes it,
+// never inside a write that nothing would interrupt.
 #pragma once
 
 #include <sys/types.h>
@@ -12,15 +13,15 @@ namespace qsotrak::posix {
 
 class Output {
  public:
-  // Gets a descriptor of its own for standard output that does not block
-  // (a terminal or a pipe is opened anew, so the BBS's descriptor keeps its
-  // flags; a socket is written with MSG_DONTWAIT). A regular file, which
+  // Gets a descriptor of its own for `fd` that does not block (a terminal
+  // or a pipe is opened anew, so the BBS's descriptor keeps its flags; a
+  // socket is written with MSG_DONTWAIT and MSG_NOSIGNAL). A regular file, which
   // never makes a writer wait, is written as it is. A terminal or pipe that
   // cannot be opened anew (it belongs to another user) is written through
   // the descriptor given, only when poll says it has room and a small piece
   // at a time, so that a write seldom waits there, and not at all once a
   // stop signal has come.
-  void open();
+  void open(int fd = 1);
   void close();
 
   // Writes what the stream takes now, without waiting. Returns the number of
@@ -40,6 +41,7 @@ class Output {
   int poll_fd() const { return fd_; }
 
  private:
+  int given_ = 1;  // the descriptor as it was handed over
   int fd_ = 1;
   bool own_ = false;
   bool socket_ = false;

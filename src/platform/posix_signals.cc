@@ -14,14 +14,25 @@ volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t hangup_flag = 0;
 int wake_pipe[2] = {-1, -1};
 
-// Saved settings of standard input (0) and output (1). Written only by the
-// main flow; the fatal-signal handler only reads them.
+// Saved settings of standard input and output and of a line handed over on
+// a descriptor of its own. Written only by the main flow; the fatal-signal
+// handler only reads them.
 struct TerminalSlot {
+  volatile sig_atomic_t fd = -1;
   volatile sig_atomic_t known = 0;     // `original` holds the settings found
   volatile sig_atomic_t changed = 0;   // the door has changed them since
   termios original{};
 };
-TerminalSlot slots[2];
+constexpr int SLOT_COUNT = 3;
+TerminalSlot slots[SLOT_COUNT];
+
+// The slot that holds `fd`, or null.
+TerminalSlot* slot_of(int fd) {
+  for (TerminalSlot& s : slots) {
+    if (s.known && s.fd == fd) return &s;
+  }
+  return nullptr;
+}
 
 constexpr int STOP_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
@@ -34,8 +45,8 @@ Saved saved_actions[HANDLED_COUNT];
 int saved_count = 0;
 
 void restore_terminals_now() {
-  for (int fd = 1; fd >= 0; --fd) {
-    if (slots[fd].known && slots[fd].changed) tcsetattr(fd, TCSANOW, &slots[fd].original);
+  for (int i = SLOT_COUNT - 1; i >= 0; --i) {
+    if (slots[i].known && slots[i].changed) tcsetattr(slots[i].fd, TCSANOW, &slots[i].original);
   }
 }
 
@@ -107,30 +118,36 @@ void drain_wake_fd() {
 }
 
 bool snapshot_terminal(int fd) {
-  TerminalSlot& s = slots[fd];
-  s.known = 0;
-  s.changed = 0;
-  if (tcgetattr(fd, &s.original) != 0) return false;
-  s.known = 1;
+  TerminalSlot* s = slot_of(fd);
+  for (TerminalSlot& free_slot : slots) {
+    if (s == nullptr && !free_slot.known) s = &free_slot;
+  }
+  if (s == nullptr) return false;
+  s->known = 0;
+  s->changed = 0;
+  s->fd = fd;
+  if (tcgetattr(fd, &s->original) != 0) return false;
+  s->known = 1;
   return true;
 }
 
 const termios* original_terminal(int fd) {
-  return slots[fd].known ? &slots[fd].original : nullptr;
+  const TerminalSlot* s = slot_of(fd);
+  return s ? &s->original : nullptr;
 }
 
 bool set_terminal(int fd, const termios& settings) {
-  TerminalSlot& s = slots[fd];
-  if (!s.known) return false;
-  s.changed = 1;
+  TerminalSlot* s = slot_of(fd);
+  if (s == nullptr) return false;
+  s->changed = 1;
   return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
 void restore_terminal(int fd) {
-  TerminalSlot& s = slots[fd];
-  if (s.known && s.changed) {
-    tcsetattr(fd, TCSANOW, &s.original);
-    s.changed = 0;
+  TerminalSlot* s = slot_of(fd);
+  if (s != nullptr && s->changed) {
+    tcsetattr(fd, TCSANOW, &s->original);
+    s->changed = 0;
   }
 }
 
@@ -138,6 +155,7 @@ void forget_terminals() {
   for (TerminalSlot& s : slots) {
     s.known = 0;
     s.changed = 0;
+    s.fd = -1;
   }
 }
 

@@ -24,11 +24,12 @@ bool hangup_signalled();
 int wake_fd();
 void drain_wake_fd();
 
-// Terminal settings. snapshot_terminal() records the settings of `fd` (0 or
-// 1) as found, when it is a terminal; set_terminal() changes them and marks
-// them for restoring; restore_terminal() puts the recorded settings back
-// when they were changed. All three do nothing for a descriptor that is not
-// a terminal.
+// Terminal settings, of up to three descriptors (standard input, standard
+// output and a line handed over on a descriptor of its own).
+// snapshot_terminal() records the settings of `fd` as found, when it is a
+// terminal; set_terminal() changes them and marks them for restoring;
+// restore_terminal() puts the recorded settings back when they were
+// changed. All three do nothing for a descriptor that is not a terminal.
 bool snapshot_terminal(int fd);
 const termios* original_terminal(int fd);  // null when not a terminal
 bool set_terminal(int fd, const termios& settings);

@@ -107,6 +107,13 @@ void SimHost::port_write(uint16_t address, uint8_t value) {
   }
 }
 
+bool SimHost::set_line(const LineSetup& setup) {
+  if (setup.descriptor >= 0 && !descriptor_open) return false;
+  line_setup = setup;
+  ++set_line_count;
+  return true;
+}
+
 void SimHost::claim_line(uint16_t) {
   line_claimed = true;
   ++claim_count;

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+
 #include "session/session.h"
 
 namespace qsotrak {
@@ -12,6 +14,29 @@ constexpr const char* MISSING_PATH = "-d, --dropfile: PATH missing";
 
 bool is_option(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
 
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The descriptor number of --socket: digits only, within an int.
+std::optional<int32_t> descriptor_number(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::optional<Charset> charset_named(const std::string& text) {
+  const std::string name = lower_case(text);
+  if (name == "utf-8" || name == "utf8") return Charset::utf8;
+  if (name == "cp437") return Charset::cp437;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
@@ -21,6 +46,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   CLI::App app;
   app.set_help_flag();  // help is ours, printed from usage_text()
   app.add_option("-d,--dropfile", line.drop_file);
+  std::string socket_text;
+  std::string charset_text;
+  app.add_option("--socket", socket_text);
+  app.add_option("--charset", charset_text);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("names", line.names);
@@ -30,9 +59,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   for (int i = argc - 1; i >= 1; --i) arguments.emplace_back(argv[i]);
   try {
     app.parse(arguments);
-  } catch (const CLI::ArgumentMismatch&) {
+  } catch (const CLI::ArgumentMismatch& e) {
     line.action = CommandLine::Action::usage_error;
-    line.error = MISSING_PATH;
+    const std::string what = e.what();
+    line.error = what.find("dropfile") != std::string::npos ? MISSING_PATH : what;
     return line;
   } catch (const CLI::ParseError& e) {
     line.action = CommandLine::Action::usage_error;
@@ -45,6 +75,22 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     line.action = CommandLine::Action::usage_error;
     line.error = MISSING_PATH;
     return line;
+  }
+  if (app.count("--socket")) {
+    line.socket = descriptor_number(socket_text);
+    if (!line.socket) {
+      line.action = CommandLine::Action::usage_error;
+      line.error = "--socket: N must be a descriptor number, not \"" + socket_text + "\"";
+      return line;
+    }
+  }
+  if (app.count("--charset")) {
+    line.charset = charset_named(charset_text);
+    if (!line.charset) {
+      line.action = CommandLine::Action::usage_error;
+      line.error = "--charset: utf-8 or cp437, not \"" + charset_text + "\"";
+      return line;
+    }
   }
   for (const std::string& name : line.names) {
     if (is_option(name)) {
@@ -75,6 +121,9 @@ std::string usage_text() {
          "  -d, --dropfile PATH  the drop file of this run, in place of QSOTRAK.CFG's\n"
          "                       second line: a file of any name (DORINFO2.DEF), or a\n"
          "                       directory holding DORINFO1.DEF\n"
+         "      --socket N       the caller is on telnet socket N, a descriptor inherited\n"
+         "      --charset CS     utf-8 or cp437: what the caller's terminal and the local\n"
+         "                       console speak (else cp437, and the console's locale's)\n"
          "  -h, --help           this text\n"
          "      --version        the program's version\n"
          "\n"

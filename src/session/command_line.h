@@ -4,8 +4,12 @@
 // or more run a door visit.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace qsotrak {
 
@@ -20,6 +24,8 @@ struct CommandLine {
   Action action = Action::door_visit;
   std::vector<std::string> names;
   std::string drop_file;  // -d PATH; empty when not given
+  std::optional<int32_t> socket;    // --socket N: the caller's telnet socket
+  std::optional<Charset> charset;   // --charset utf-8|cp437
   std::string error;      // what was wrong, for usage_error
 };
 

@@ -49,5 +49,43 @@ TEST(CommandLineTest, OptionsAndNames) {
   }
 }
 
+TEST(CommandLineTest, SocketAndCharset) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    std::optional<int32_t> socket;
+    std::optional<Charset> charset;
+  };
+  const Case cases[] = {
+      {{}, Action::door_visit, std::nullopt, std::nullopt},
+      {{"--socket", "5"}, Action::door_visit, 5, std::nullopt},
+      {{"--socket=0"}, Action::door_visit, 0, std::nullopt},
+      {{"-d", "door32.sys", "--socket", "12", "--charset", "utf-8"}, Action::door_visit, 12, Charset::utf8},
+      {{"--charset", "UTF8"}, Action::door_visit, std::nullopt, Charset::utf8},
+      {{"--charset", "CP437"}, Action::door_visit, std::nullopt, Charset::cp437},
+      {{"--socket"}, Action::usage_error, std::nullopt, std::nullopt},
+      {{"--socket", "-1"}, Action::usage_error, std::nullopt, std::nullopt},
+      {{"--socket", "five"}, Action::usage_error, std::nullopt, std::nullopt},
+      {{"--socket", "9999999999"}, Action::usage_error, std::nullopt, std::nullopt},
+      {{"--charset"}, Action::usage_error, std::nullopt, std::nullopt},
+      {{"--charset", "latin1"}, Action::usage_error, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"qsotrak"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    SCOPED_TRACE(shown);
+    const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.action, c.action);
+    if (c.action == Action::usage_error) {
+      EXPECT_FALSE(line.error.empty());
+      continue;
+    }
+    EXPECT_EQ(line.socket, c.socket);
+    EXPECT_EQ(line.charset, c.charset);
+  }
+}
+
 }  // namespace
 }  // namespace qsotrak

@@ -37,8 +37,9 @@ constexpr const char* CREDIT_THIRD = "(c) 2026 the QSOTRAK project";
 constexpr const char* CONFIGURATION_ERROR = "SysOp: There is a configuration error!";
 constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
 
-// QSOTRAK.CFG or the drop file could not be read: nothing of the door is
-// set up yet, so only the local console hears of it. The log says `why`.
+// QSOTRAK.CFG or the drop file could not be read, or the caller's line
+// they name is not there: nothing of the door is set up yet, so only the
+// local console hears of it. `why` is for the log.
 [[noreturn]] void configuration_error(const std::string& why) {
   clear_screen();
   host().error_write(CONFIGURATION_ERROR);
@@ -103,6 +104,8 @@ void program_main(int argc, const char* const* argv) {
     case CommandLine::Action::door_visit:
       break;
   }
+  line_options.socket = line.socket;
+  line_options.charset = line.charset;
   // Every run of the door or the delete command ends in the log with its
   // exit code and why.
   try {
@@ -125,6 +128,10 @@ void program_main(int argc, const char* const* argv) {
 
 const char* run_session(const std::string& drop_file_path) {
   read_door_setup(drop_file_path);
+  if (!set_up_line()) {
+    configuration_error("the caller's line, descriptor " + std::to_string(drop_file.line_handle) +
+                        ", is not open");
+  }
   log_visit_start(drop_file_used);
   create_missing_system_files();
   door_open();

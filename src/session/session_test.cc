@@ -145,6 +145,48 @@ TEST_F(SessionTest, ConfigurationErrorEndsWithOneLocalMessage) {
   }
 }
 
+// The host is told where the line is and what it and the console speak,
+// before the visit; a socket named with --socket makes a local drop file's
+// caller a remote one, whose 255s (IAC IAC) are no keys.
+TEST_F(SessionTest, TheLineAndTheCharacterSetsComeFromTheDropFileAndTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    Charset locale;
+    LineSetup expected;
+    bool remote;
+  };
+  const Case cases[] = {
+      {{}, Charset::cp437, LineSetup{-1, false, Charset::cp437, Charset::cp437}, false},
+      {{}, Charset::utf8, LineSetup{-1, false, Charset::cp437, Charset::utf8}, false},
+      {{"--charset", "cp437"}, Charset::utf8, LineSetup{-1, false, Charset::cp437, Charset::cp437}, false},
+      {{"--charset", "UTF-8"}, Charset::cp437, LineSetup{-1, false, Charset::utf8, Charset::utf8}, false},
+      {{"--socket", "5"}, Charset::utf8, LineSetup{5, true, Charset::cp437, Charset::utf8}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0] + " " + c.args[1]);
+    reset_layers_under_test();
+    door_directory();
+    write_file(ALLOW_LIST_FILE, "");  // a refused caller: any key to the goodbye
+    sim.locale = c.locale;
+    const int claims_before = sim.claim_count;
+    const int setups_before = sim.set_line_count;
+    if (c.remote) {
+      sim.line_receive("\xff" "a\xff" "b\xff" "c");
+    } else {
+      sim.type_keys("abc");
+    }
+    EXPECT_EQ(run_program(c.args), 0);
+    EXPECT_EQ(sim.set_line_count - setups_before, 1);
+    EXPECT_EQ(sim.line_setup.descriptor, c.expected.descriptor);
+    EXPECT_EQ(sim.line_setup.telnet, c.expected.telnet);
+    EXPECT_EQ(sim.line_setup.line_charset, c.expected.line_charset);
+    EXPECT_EQ(sim.line_setup.console_charset, c.expected.console_charset);
+    EXPECT_EQ(sim.claim_count - claims_before, c.remote ? 1 : 0);
+    EXPECT_EQ(sim.line_pending(), 0u);
+    EXPECT_EQ(sim.keys_pending(), 0u);
+  }
+}
+
 TEST_F(SessionTest, RefusedCallerSeesTheHonorRollAndGoodbye) {
   door_directory("JOHN", "SMITH", 1, 38400);
   write_file(ALLOW_LIST_FILE, "");
@@ -456,6 +498,22 @@ TEST_F(SessionLogTest, NothingIsLoggedWhileTheLockIsHeld) {
     EXPECT_GT(sim.disk.count(FileOp::lock), 0) << "the run took the lock";
     EXPECT_EQ(sim.log_writes_under_lock, 0);
   }
+}
+
+// A socket named on the command line is the caller's line whatever the
+// drop file says; one that is not open is the configuration error.
+TEST_F(SessionLogTest, TheLogNamesASocketHandedOverAndOneThatIsNotOpen) {
+  write_config();
+  write_drop_file("JOHN", "SMITH");
+  sim.set_caller_gone(true);
+  EXPECT_EQ(run_program({"--socket", "7"}), 99);
+  sim.descriptor_open = false;
+  EXPECT_EQ(run_program({"--socket", "9"}), 1);
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "start: drop file " + dir + "/DORINFO1.DEF, caller JOHN SMITH, telnet socket 7",
+                          "end: exit 99, hang-up",
+                          "end: exit 1, configuration error: the caller's line, descriptor 9, is not open",
+                      }));
 }
 
 TEST_F(SessionLogTest, ALogThatCannotBeWrittenDoesNotStopTheDoor) {

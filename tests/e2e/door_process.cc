@@ -1,10 +1,13 @@
 #include "door_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +38,34 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args)
-    : DoorProcess(dir, args, QSOTRAK_BINARY) {}
+    : DoorProcess(dir, args, Launch{}) {}
 
 DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
-                         const std::string& program) {
+                         const std::string& program)
+    : DoorProcess(dir, args, Launch{program, {}, false, -1, -1}) {}
+
+// A localhost TCP connection: the caller's end stays here, the door's end
+// goes to the door.
+void DoorProcess::connect_caller(int& door_end) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    fail("listen");
+  }
+  caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (caller_ < 0 || connect(caller_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
+  door_end = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (door_end < 0) fail("accept");
+  close(listener);
+  strip_telnet_ = true;
+}
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args, const Launch& launch) {
   winsize size{};
   size.ws_row = SCREEN_ROWS;
   size.ws_col = SCREEN_COLS;
@@ -48,10 +75,18 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (tcgetattr(slave_, &initial_settings_) != 0) fail("tcgetattr");
   final_settings_ = initial_settings_;
+  screen_.set_utf8(launch.utf8_screen);
+  caller_ = master_;
+  int door_socket = launch.socket;
+  if (launch.socket_as >= 0 && door_socket < 0) {
+    connect_caller(door_socket);
+    console_ = master_;
+  }
 
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) fail("pipe");
 
+  const std::string program = launch.program.empty() ? QSOTRAK_BINARY : launch.program;
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -59,11 +94,12 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   argv.push_back(nullptr);
   // A clean environment, as a BBS gives its doors; the time zone is kept so
   // that the door's dates are the test's.
-  std::string term = "TERM=ansi";
-  std::string path = "PATH=/usr/bin:/bin";
-  const char* tz_now = std::getenv("TZ");
-  std::string tz = std::string("TZ=") + (tz_now ? tz_now : "");
-  char* envp[] = {term.data(), path.data(), tz_now ? tz.data() : nullptr, nullptr};
+  std::vector<std::string> env_text{"TERM=ansi", "PATH=/usr/bin:/bin"};
+  if (const char* tz_now = std::getenv("TZ")) env_text.push_back(std::string("TZ=") + tz_now);
+  env_text.insert(env_text.end(), launch.env.begin(), launch.env.end());
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ < 0) fail("fork");
@@ -76,14 +112,21 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     dup2(slave_, 1);
     dup2(err_pipe[1], 2);
     if (slave_ > 2) close(slave_);
+    if (door_socket >= 0) {
+      // The inherited socket, open across exec as a BBS leaves it.
+      if (door_socket != launch.socket_as) dup2(door_socket, launch.socket_as);
+      fcntl(launch.socket_as, F_SETFD, 0);
+    }
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp);
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(err_pipe[1]);
+  if (door_socket >= 0 && door_socket != launch.socket) close(door_socket);
   errors_fd_ = err_pipe[0];
   set_nonblocking(master_);
+  if (caller_ != master_) set_nonblocking(caller_);
   set_nonblocking(errors_fd_);
   pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
@@ -93,20 +136,22 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (caller_ != master_ && caller_ >= 0) close(caller_);
   for (int fd : {master_, slave_, errors_fd_, pidfd_}) {
     if (fd >= 0) close(fd);
   }
 }
 
 void DoorProcess::send(std::string_view keys) {
-  if (master_ < 0) return;
+  if (caller_ < 0) return;
   while (!keys.empty()) {
-    ssize_t n = write(master_, keys.data(), keys.size());
+    ssize_t n = caller_ == master_ ? write(caller_, keys.data(), keys.size())
+                                   : ::send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
     if (n > 0) {
       keys.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       // The line is full: let the door read, and read what it sends.
-      pollfd p{master_, POLLOUT, 0};
+      pollfd p{caller_, POLLOUT, 0};
       poll(&p, 1, 100);
       read_line();
     } else if (n < 0 && errno != EINTR) {
@@ -116,6 +161,13 @@ void DoorProcess::send(std::string_view keys) {
 }
 
 void DoorProcess::hang_up() {
+  if (caller_ != master_) {
+    // The caller closes the connection; the console stays.
+    if (caller_ >= 0) close(caller_);
+    caller_ = -1;
+    return;
+  }
+  caller_ = -1;
   if (master_ >= 0) {
     close(master_);
     master_ = -1;
@@ -126,19 +178,82 @@ void DoorProcess::hang_up() {
   }
 }
 
+void DoorProcess::reset_connection() {
+  if (caller_ < 0 || caller_ == master_) return;
+  linger now{1, 0};
+  setsockopt(caller_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 void DoorProcess::read_line() {
-  if (master_ < 0) return;
+  read_console();
+  if (caller_ < 0) return;
   char buf[4096];
   for (;;) {
-    ssize_t n = read(master_, buf, sizeof buf);
+    ssize_t n = read(caller_, buf, sizeof buf);
     if (n > 0) {
-      output_.append(buf, static_cast<size_t>(n));
-      screen_.feed(std::string_view(buf, static_cast<size_t>(n)));
+      take_caller_bytes(std::string_view(buf, static_cast<size_t>(n)));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     return;  // EAGAIN, or EIO once the slave side is closed and drained
   }
+}
+
+// What the console gets beside a caller on a connection of his own.
+void DoorProcess::read_console() {
+  if (console_ < 0) return;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(console_, buf, sizeof buf)) > 0) console_output_.append(buf, static_cast<size_t>(n));
+}
+
+// Bytes that reached the caller; on a connection, the telnet commands among
+// them are kept apart and IAC IAC is shown as the byte 255.
+void DoorProcess::take_caller_bytes(std::string_view bytes) {
+  output_.append(bytes);
+  if (!strip_telnet_) {
+    screen_.feed(bytes);
+    return;
+  }
+  constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
+  std::string data;
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (telnet_) {
+      case Telnet::data:
+        if (c == IAC) {
+          telnet_ = Telnet::command;
+        } else {
+          data += ch;
+        }
+        break;
+      case Telnet::command:
+        if (c == IAC) {
+          data += ch;
+          telnet_ = Telnet::data;
+          break;
+        }
+        telnet_commands_ += static_cast<char>(IAC);
+        telnet_commands_ += ch;
+        telnet_ = c == SB ? Telnet::subnegotiation : (c >= WILL ? Telnet::option : Telnet::data);
+        break;
+      case Telnet::option:
+        telnet_commands_ += ch;
+        telnet_ = Telnet::data;
+        break;
+      case Telnet::subnegotiation:
+      case Telnet::subnegotiation_command:
+        telnet_commands_ += ch;
+        if (telnet_ == Telnet::subnegotiation_command && c == SE) {
+          telnet_ = Telnet::data;
+        } else {
+          telnet_ = c == IAC && telnet_ == Telnet::subnegotiation ? Telnet::subnegotiation_command
+                                                                  : Telnet::subnegotiation;
+        }
+        break;
+    }
+  }
+  screen_.feed(data);
 }
 
 void DoorProcess::read_errors() {
@@ -173,16 +288,17 @@ void DoorProcess::reap(int status) {
     close(slave_);
     slave_ = -1;
   }
-  if (master_ >= 0) {
+  read_console();
+  if (caller_ >= 0) {
+    // On a connection the door's end has closed with the door.
     for (;;) {
-      pollfd p{master_, POLLIN, 0};
+      pollfd p{caller_, POLLIN, 0};
       if (poll(&p, 1, 1000) <= 0) break;
       char buf[4096];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = read(caller_, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) break;
-      output_.append(buf, static_cast<size_t>(n));
-      screen_.feed(std::string_view(buf, static_cast<size_t>(n)));
+      take_caller_bytes(std::string_view(buf, static_cast<size_t>(n)));
     }
   }
   while (errors_fd_ >= 0) {
@@ -194,7 +310,8 @@ void DoorProcess::reap(int status) {
 
 void DoorProcess::add_poll_fds(std::vector<pollfd>& fds) const {
   if (pid_ <= 0) return;
-  if (master_ >= 0) fds.push_back(pollfd{master_, POLLIN, 0});
+  if (caller_ >= 0) fds.push_back(pollfd{caller_, POLLIN, 0});
+  if (console_ >= 0) fds.push_back(pollfd{console_, POLLIN, 0});
   if (errors_fd_ >= 0) fds.push_back(pollfd{errors_fd_, POLLIN, 0});
   if (pidfd_ >= 0) fds.push_back(pollfd{pidfd_, POLLIN, 0});
 }

@@ -108,7 +108,7 @@ void Terminal::feed(std::string_view bytes) {
       parse_ = Parse::Escape;
     } else if (c == 12) {
       emit("\x1b[2J\x1b[H");
-    } else if (c >= 0x80) {
+    } else if (c >= 0x80 && !utf8_) {
       emit(cp437_to_utf8(std::string(1, static_cast<char>(c))));
     } else {
       emit(std::string(1, static_cast<char>(c)));

@@ -2,7 +2,8 @@
 // that reads the door's byte stream the way ANSI.SYS and BBS terminals do.
 // libvterm does the rendering; the stream is translated first, because
 // libvterm on its own reads it as a VT100 would:
-//   - bytes above 0x7F are code page 437 and are fed to libvterm as UTF-8;
+//   - bytes above 0x7F are code page 437 and are fed to libvterm as UTF-8
+//     (or, on a terminal set to UTF-8, are UTF-8 already);
 //   - ESC [2J also homes the cursor;
 //   - ESC [s and ESC [u save and restore the cursor position only (not the
 //     colour);
@@ -35,6 +36,8 @@ class Terminal {
 
   // Renders bytes as the door sent them.
   void feed(std::string_view bytes);
+  // Reads what is fed as UTF-8 from now on.
+  void set_utf8(bool utf8) { utf8_ = utf8; }
 
   // Rows and columns count from 1, as in ANSI cursor addressing.
   // The text of a row, 80 cells, as UTF-8; an empty cell reads as a blank.
@@ -65,6 +68,7 @@ class Terminal {
   std::string pending_;  // translated bytes not yet handed to libvterm
   enum class Parse { Text, Escape, Csi } parse_ = Parse::Text;
   std::string sequence_;  // escape sequence being collected
+  bool utf8_ = false;
   bool saved_ = false;
   int saved_row_ = 0;  // 0-based, as libvterm counts
   int saved_col_ = 0;

@@ -19,6 +19,18 @@ TEST(TerminalTest, HighBytesAreCodePage437) {
   EXPECT_EQ(t.cursor_col(), 10);
 }
 
+// A terminal set to UTF-8 takes the characters as they come, split across
+// reads too, and shows code page 437 bytes as no box.
+TEST(TerminalTest, AUtf8TerminalReadsUtf8) {
+  Terminal t;
+  t.set_utf8(true);
+  t.feed("\x1b[3;5H┌─\xe2\x94");
+  t.feed("\x90é");
+  EXPECT_EQ(t.text_at(3, 5, 4), "┌─┐é");
+  t.feed("\x1b[4;1H\xDA\xC4");
+  EXPECT_NE(t.text_at(4, 1, 1), "┌");
+}
+
 TEST(TerminalTest, EraseDisplayAndFormFeedHomeTheCursor) {
   Terminal t;
   t.feed("\x1b[10;10Hold text\x1b[40m\x1b[2JX");

@@ -255,4 +255,9 @@ DoorProcess& VisitTest::start(const std::vector<std::string>& args) {
   return *door_;
 }
 
+DoorProcess& VisitTest::start(const std::vector<std::string>& args, const Launch& launch) {
+  door_ = std::make_unique<DoorProcess>(dir_, args, launch);
+  return *door_;
+}
+
 }  // namespace qsotrak::e2e

@@ -117,6 +117,7 @@ class VisitTest : public ::testing::Test {
 
   // Starts the door in the scratch directory.
   DoorProcess& start(const std::vector<std::string>& args = {});
+  DoorProcess& start(const std::vector<std::string>& args, const Launch& launch);
 
   const Terminal& screen() const { return door_->screen(); }
   // The door waits at one of its places: a key prompt on row 24, the title,

@@ -1,0 +1,41 @@
+// The bytes of a caller's line as the door sends and reads them, and as
+// they go on the line. The door's bytes are code page 437; on the line they
+// go as they are or as UTF-8, and either way inside the telnet protocol
+// when it runs there. Control codes and escape sequences pass unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/cp437.h"
+#include "platform/telnet.h"
+
+namespace qsotrak {
+
+class LineCodec {
+ public:
+  LineCodec() = default;
+  LineCodec(bool telnet, Charset charset) : telnet_(telnet), charset_(charset) {}
+
+  // Nothing to do: the line carries the door's bytes as they are.
+  bool plain() const { return !telnet_ && charset_ == Charset::cp437; }
+
+  // Bytes that came from the line, in pieces split anywhere: appends the
+  // door's bytes in them to `data`, and what must go back to the other end
+  // (the telnet answers) to `replies`. A UTF-8 character that code page 437
+  // has no byte for gives nothing.
+  void decode(std::string_view bytes, std::string& data, std::string& replies);
+
+  // Appends the line's form of one byte of the door's to `out`.
+  void encode(uint8_t byte, std::string& out) const;
+
+ private:
+  bool telnet_ = false;
+  Charset charset_ = Charset::cp437;
+  telnet::Decoder telnet_in_;
+  Utf8ToCp437 utf8_in_;
+  std::string unwrapped_;  // data out of the telnet stream, before UTF-8 decoding
+};
+
+}  // namespace qsotrak
