@@ -109,6 +109,30 @@ TEST_F(SocketCallerTest, TheEndOfTheConnectionIsAHangUp) {
   EXPECT_NE(log.find("end: exit 99, hang-up"), std::string::npos) << log;
 }
 
+// A BBS that writes a DOOR32.SYS of comm type 2 names the socket there: the
+// door reads the handle from it and talks telnet on it, as with --socket.
+TEST_F(SocketCallerTest, ADoor32SysNamesTheSocket) {
+  write_file("door32.sys", "2\r\n" + std::to_string(DOOR_SOCKET) +
+                               "\r\n38400\r\nTEST BBS\r\n7\r\nJOHN SMITH\r\nJohnny\r\n"
+                               "100\r\n60\r\n1\r\n3\r\n");
+  Launch launch;
+  launch.socket_as = DOOR_SOCKET;
+  DoorProcess& door = start({"-d", "door32.sys"}, launch);
+  ASSERT_TRUE(at_title());
+  EXPECT_EQ(door.telnet_commands(), "") << "the door starts no negotiation";
+  door.send(bytes({IAC, WILL, NAWS, IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}) + " ");
+  ASSERT_TRUE(at_board(false));
+  door.send("TX\r");
+  ASSERT_TRUE(door.wait_until([&] { return screen().text_at(11, 62, 5) == "TEXAS"; }, "TEXAS marked"));
+  ASSERT_TRUE(at_board(false));
+  door.send("q\r");
+  ASSERT_TRUE(at_honor_roll());
+  door.send(" ");
+  leaves_normally(false);
+  EXPECT_EQ(read_players().at(0).band_marks[TEXAS], 0x10);
+  EXPECT_NE(read_file("QSOTRAK.LOG").find("caller JOHN SMITH, telnet socket 5\r\n"), std::string::npos);
+}
+
 // A socket number that the door did not inherit is the configuration error.
 TEST_F(SocketCallerTest, ASocketThatIsNotOpenIsAConfigurationError) {
   DoorProcess& door = start({"--socket", "9"});
