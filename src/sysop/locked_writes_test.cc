@@ -234,11 +234,13 @@ constexpr const char* NOTED =
     "QSOTRAK.LCK: the win of 20 Meter by WIN NER (W1WIN) on 12/24/26 is noted there but not yet "
     "carried out in every file\n";
 
+// A win noted and not yet carried out is no damage: the next door to take
+// the lock carries it out (and one may be doing so right now).
 TEST_F(UnfinishedWinTest, ReadingCommandsLeaveItToTheDoorAndCheckReportsIt) {
   note_a_win();
   const auto before = files_now();
   const Run check = sysop({"check"});
-  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.code, 0);
   EXPECT_EQ(check.out.rfind(NOTED, 0), 0u) << check.out;
   EXPECT_EQ(sysop({"scores", "--format", "json"}).code, 0);
   EXPECT_EQ(sysop({"players"}).code, 0);
@@ -271,7 +273,7 @@ TEST_F(UnfinishedWinTest, RepairReportsItAndChecksTheFilesAsTheWinLeavesThem) {
   EXPECT_TRUE(win_carried_out());
   // The restart cleared the 20 m marks; the standings still count them.
   EXPECT_EQ(run.out.rfind(NOTED, 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("SYSTEM.DAT: 20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"),
+  EXPECT_NE(run.out.find("\n  20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("The win noted in QSOTRAK.LCK is carried out in every file now\n"
