@@ -341,5 +341,59 @@ TEST_F(CheckSoundTest, StandingsLaggingNormalPlayAreSound) {
   EXPECT_EQ(sysop({"check"}).out, "The files are sound.\n");
 }
 
+// The lock file's bytes that no run carries out: damage, since the win they
+// were to record is lost and they stay there for good. --repair keeps a
+// copy and clears them.
+TEST_F(CheckSoundTest, NoteThatCannotBeCarriedOutIsDamageThatRepairClears) {
+  WinnerBlock won{};
+  store_text(won.winner_name, "John Smith");
+  store_text(won.winner_call, "W1AW");
+  std::memset(won.win_date, 'D', sizeof won.win_date);
+  won.win_category = 4;
+  uint8_t unterminated[WIN_NOTE_SIZE];
+  encode_win_note(won, unterminated);
+  std::string bad_sum(reinterpret_cast<const char*>(unterminated), WIN_NOTE_SIZE);
+  bad_sum[20] ^= 1;
+  const struct {
+    std::string bytes;
+    std::string damage;
+  } notes[] = {
+      {"QSOWIN01" + std::string(40, '\x04'), "48 bytes, less than a whole win note"},
+      {std::string(WIN_NOTE_SIZE, 'x'), "bytes that do not begin as a win note"},
+      {bad_sum, "a win note whose check sum is wrong"},
+      {std::string(reinterpret_cast<const char*>(unterminated), WIN_NOTE_SIZE),
+       "a win note in which the date of the win has no terminator"},
+  };
+  const std::string stamp = "12/22/26 00:00:00 [4242] ";
+  for (const auto& note : notes) {
+    SCOPED_TRACE(note.damage);
+    std::remove(NOTE_BACKUP);
+    write_competition(small_competition());
+    write_bytes(LOCK_FILE, note.bytes);
+    const std::string line = "QSOTRAK.LCK: " + note.damage +
+                             "; no door carries it out (check --repair clears it, keeping a copy "
+                             "in WINNOTE.BAK)\n";
+    Run run = sysop({"check"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, line + "1 problem found.\n");
+
+    sim.log.clear();
+    run = sysop({"check", "--repair"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, line + "1 problem found.\n"
+                              "Copied the bytes of QSOTRAK.LCK to WINNOTE.BAK\n"
+                              "Cleared QSOTRAK.LCK of the note that no door carries out\n"
+                              "The files are sound now.\n");
+    EXPECT_EQ(read_bytes(NOTE_BACKUP), note.bytes);
+    EXPECT_EQ(read_bytes(LOCK_FILE), "");
+    EXPECT_EQ(sim.log,
+              (std::vector<std::string>{
+                  stamp + "check --repair: copied the bytes of QSOTRAK.LCK to WINNOTE.BAK",
+                  stamp + "check --repair: cleared QSOTRAK.LCK of the note that no door carries "
+                          "out"}));
+    EXPECT_EQ(sysop({"check"}).out, "The files are sound.\n");
+  }
+}
+
 }  // namespace
 }  // namespace qsotrak

@@ -177,6 +177,75 @@ TEST_F(LockedWritesTest, ReadingCommandsTakeNoLockAndChangeNothing) {
   EXPECT_EQ(files_now(), before);
 }
 
+// A repair that stops part way says what it changed, what it did not and
+// where the copies of the files as they were are, and logs what it did.
+TEST_F(LockedWritesTest, RepairThatStopsSaysWhatItChangedAndWhereTheCopiesAre) {
+  const std::string found =
+      "QSOTRAK.DAT: 4 bytes after its 4 whole records are no record (its length is not a "
+      "multiple of 287)\n"
+      "SYSTEM.DAT is out of date (the door's next save refreshes it; check --repair does now):\n"
+      "  player count 9, a recompute gives 4\n"
+      "1 problem found.\n";
+  const std::string copied_players = "Copied QSOTRAK.DAT to QSOTRAK.BAK\n";
+  const std::string copied_standings = "Copied SYSTEM.DAT to SYSTEM.BAK\n";
+  const std::string cut = "Cut QSOTRAK.DAT to its 4 whole records\n";
+  struct Case {
+    const char* what;
+    FileFault fault;
+    std::string out;                // after the findings
+    std::vector<std::string> log;   // after the stamp
+  };
+  const Case cases[] = {
+      {"the first copy", {FileOp::open, SCRATCH_FILE, EACCES},
+       "The repair stopped: cannot write QSOTRAK.BAK: Permission denied\n"
+       "Changed:\n  none\n"
+       "Not changed:\n"
+       "  QSOTRAK.DAT: not cut; the piece after its last record is there\n"
+       "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+       "Copies from before the repair:\n  none\n",
+       {"check --repair stopped: cannot write QSOTRAK.BAK: Permission denied"}},
+      {"the cut", {FileOp::truncate, PLAYER_FILE, EIO},
+       copied_players + copied_standings +
+           "The repair stopped: cannot write QSOTRAK.DAT: Input/output error\n"
+           "Changed:\n  none\n"
+           "Not changed:\n"
+           "  QSOTRAK.DAT: not cut; the piece after its last record is there\n"
+           "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+           "Copies from before the repair:\n"
+           "  QSOTRAK.BAK: QSOTRAK.DAT as it was\n"
+           "  SYSTEM.BAK: SYSTEM.DAT as it was\n",
+       {"check --repair: copied QSOTRAK.DAT to QSOTRAK.BAK",
+        "check --repair: copied SYSTEM.DAT to SYSTEM.BAK",
+        "check --repair stopped: cannot write QSOTRAK.DAT: Input/output error"}},
+      {"the standings", {FileOp::rename, STANDINGS_FILE, EXDEV},
+       copied_players + copied_standings + cut +
+           "The repair stopped: cannot write SYSTEM.DAT: Invalid cross-device link\n"
+           "Changed:\n"
+           "  QSOTRAK.DAT: cut to its 4 whole records\n"
+           "Not changed:\n"
+           "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+           "Copies from before the repair:\n"
+           "  QSOTRAK.BAK: QSOTRAK.DAT as it was\n"
+           "  SYSTEM.BAK: SYSTEM.DAT as it was\n",
+       {"check --repair: copied QSOTRAK.DAT to QSOTRAK.BAK",
+        "check --repair: copied SYSTEM.DAT to SYSTEM.BAK",
+        "check --repair: cut QSOTRAK.DAT to its 4 whole records",
+        "check --repair stopped: cannot write SYSTEM.DAT: Invalid cross-device link"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    damaged_competition();
+    sim.log.clear();
+    make_fault(sim.disk, c.fault);
+    const Run run = sysop({"check", "--repair"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, found + c.out);
+    std::vector<std::string> log;
+    for (const std::string& line : c.log) log.push_back("12/22/26 00:00:00 [4242] " + line);
+    EXPECT_EQ(sim.log, log);
+  }
+}
+
 class UnfinishedWinTest : public SysopTest {
  protected:
   static constexpr int TWENTY_METERS = 4;
