@@ -68,7 +68,7 @@ void deliver(const Options& options, const std::string& bytes) {
 }
 
 void run_scores(const Options& options) {
-  const Scores scores = gather_scores(read_snapshot());
+  const Scores scores = current_scores();
   if (options.format == "ansi") {
     deliver(options, scores_ansi(scores));
   } else if (options.format == "html") {
