@@ -82,12 +82,13 @@ void run_scores(const Options& options) {
 
 void run_players(const Options& options) {
   const Snapshot snapshot = read_snapshot();
+  const std::string lockout_list = read_text_file(LOCKOUT_LIST_FILE).value_or("");
   if (options.format == "csv") {
     deliver(options, players_csv(snapshot));
   } else if (options.format == "json") {
-    deliver(options, players_json(snapshot));
+    deliver(options, players_json(snapshot, lockout_list));
   } else {
-    deliver(options, players_text(snapshot));
+    deliver(options, players_text(snapshot, lockout_list));
   }
 }
 
