@@ -16,6 +16,11 @@ test -x "$sysop"
 test -f "$scratch/prefix/share/doc/qsotrak/sysop-guide.md"
 test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
+for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate; do
+  test -f "$examples/$example"
+done
+test -f "$scratch/prefix/share/man/man6/qsotrak.6"
+test -f "$scratch/prefix/share/man/man8/qsotrak-sysop.8"
 
 mkdir "$scratch/door"
 cp "$examples/QSOTRAK.CFG" "$examples/DORINFO1.DEF" "$scratch/door/"
