@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Usage{"Help", {"--help"}, 0, "Usage: qsotrak-sysop [OPTIONS] SUBCOMMAND", ""},
         Usage{"HelpListsEveryCommand", {"--help"}, 0, "unlock", ""},
+        Usage{"HelpGivesChecksOwnExitCode", {"--help"}, 0,
+              "  2  check: no door directory here (no QSOTRAK.CFG)", ""},
         Usage{"CommandHelp", {"scores", "--help"}, 0, "--format", ""},
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
         Usage{"UnknownCommand", {"delete", "John"}, 1, "", "qsotrak-sysop: "},
