@@ -21,7 +21,7 @@ namespace {
 // The note: a mark, the new WINNERS.DAT image, and a check sum over both,
 // so that a note cut short by a kill is no note.
 constexpr char NOTE_MARK[8] = {'Q', 'S', 'O', 'W', 'I', 'N', '0', '1'};
-constexpr size_t NOTE_SIZE = sizeof NOTE_MARK + WINNER_BLOCK_SIZE + 4;
+static_assert(WIN_NOTE_SIZE == sizeof NOTE_MARK + WINNER_BLOCK_SIZE + 4);
 
 uint32_t check_sum(const uint8_t* data, size_t size) {
   uint32_t h = 2166136261u;  // FNV-1a
@@ -29,14 +29,11 @@ uint32_t check_sum(const uint8_t* data, size_t size) {
   return h;
 }
 
-void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
-  uint8_t note[NOTE_SIZE];
-  std::memcpy(note, NOTE_MARK, sizeof NOTE_MARK);
-  std::memcpy(note + sizeof NOTE_MARK, image, WINNER_BLOCK_SIZE);
-  const uint32_t sum = check_sum(note, NOTE_SIZE - 4);
-  put_le32(note + NOTE_SIZE - 4, sum);
+void write_note(const WinnerBlock& won, const char* failure) {
+  uint8_t note[WIN_NOTE_SIZE];
+  encode_win_note(won, note);
   File& f = lock_file();
-  if (!f.write_at(0, note, NOTE_SIZE) || !f.truncate(NOTE_SIZE) || !f.sync()) {
+  if (!f.write_at(0, note, WIN_NOTE_SIZE) || !f.truncate(WIN_NOTE_SIZE) || !f.sync()) {
     // Nothing else has changed yet: no win, rather than one that a later
     // run would finish although this one reported a failure.
     f.truncate(0);
@@ -44,23 +41,61 @@ void write_note(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) 
   }
 }
 
-// The WINNERS.DAT image of the note in `lock`.
-WinNote note_image(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
+template <size_t N>
+bool terminated(const char (&field)[N]) {
+  return std::memchr(field, '\0', N) != nullptr;
+}
+
+// What the lock file holds, with the WINNERS.DAT image of a note that is
+// carried out.
+WinNoteState note_in(File& lock, uint8_t (&image)[WINNER_BLOCK_SIZE]) {
+  WinNoteState state;
   const int64_t size = lock.size();
-  if (size < 0) return WinNote::unreadable;
-  if (size < static_cast<int64_t>(NOTE_SIZE)) return WinNote::none;
-  uint8_t note[NOTE_SIZE];
-  if (lock.read_at(0, note, NOTE_SIZE) != static_cast<int64_t>(NOTE_SIZE)) {
-    return WinNote::unreadable;
+  if (size < 0) {
+    state.note = WinNote::unreadable;
+    return state;
   }
-  const uint32_t sum = get_le32(note + NOTE_SIZE - 4);
-  if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) return WinNote::none;
-  if (check_sum(note, NOTE_SIZE - 4) != sum) return WinNote::none;
+  if (size == 0) return state;
+  state.note = WinNote::damaged;
+  if (size < static_cast<int64_t>(WIN_NOTE_SIZE)) {
+    state.damage = std::to_string(size) + " bytes, less than a whole win note";
+    return state;
+  }
+  uint8_t note[WIN_NOTE_SIZE];
+  if (lock.read_at(0, note, WIN_NOTE_SIZE) != static_cast<int64_t>(WIN_NOTE_SIZE)) {
+    state.note = WinNote::unreadable;
+    return state;
+  }
+  if (std::memcmp(note, NOTE_MARK, sizeof NOTE_MARK) != 0) {
+    state.damage = "bytes that do not begin as a win note";
+    return state;
+  }
+  if (check_sum(note, WIN_NOTE_SIZE - 4) != get_le32(note + WIN_NOTE_SIZE - 4)) {
+    state.damage = "a win note whose check sum is wrong";
+    return state;
+  }
   std::memcpy(image, note + sizeof NOTE_MARK, WINNER_BLOCK_SIZE);
-  WinnerBlock won{};
+  WinnerBlock& won = state.won;
   decode_winner(image, won);
-  if (!is_band_or_mode_category(won.win_category)) return WinNote::none;
-  return WinNote::noted;
+  const struct {
+    bool ok;
+    const char* what;
+  } texts[] = {{terminated(won.winner_name), "the winner's name"},
+               {terminated(won.winner_call), "the winner's call sign"},
+               {terminated(won.win_date), "the date of the win"}};
+  for (const auto& t : texts) {
+    if (!t.ok) {
+      state.damage = std::string("a win note in which ") + t.what + " has no terminator";
+      return state;
+    }
+  }
+  if (!is_band_or_mode_category(won.win_category)) {
+    state.damage =
+        "a win note of category " + std::to_string(won.win_category) + ", which is no band or mode";
+    return state;
+  }
+  state.note = WinNote::noted;
+  return state;
 }
 
 // Steps 1 to 4 of recording the win that `image` holds.
@@ -110,25 +145,29 @@ bool record_category_win(Category category, const char* date) {
   store_text(winner.winner_call, call);
   winner.win_category = static_cast<int16_t>(category);
 
+  write_note(winner, COULDNT_OPEN_UPPER);
   uint8_t image[WINNER_BLOCK_SIZE];
   encode_winner(winner, image);
-  write_note(image, COULDNT_OPEN_UPPER);
   carry_out(image, COULDNT_OPEN_UPPER);
   return true;
 }
 
-void finish_unfinished_win(const char* failure) {
-  uint8_t image[WINNER_BLOCK_SIZE];
-  const WinNote note = note_image(lock_file(), image);
-  if (note == WinNote::unreadable) fail_with_message(failure);
-  if (note == WinNote::noted) carry_out(image, failure);
+void encode_win_note(const WinnerBlock& won, uint8_t (&note)[WIN_NOTE_SIZE]) {
+  std::memcpy(note, NOTE_MARK, sizeof NOTE_MARK);
+  encode_winner(won, note + sizeof NOTE_MARK);
+  put_le32(note + WIN_NOTE_SIZE - 4, check_sum(note, WIN_NOTE_SIZE - 4));
 }
 
-WinNote read_win_note(File& lock, WinnerBlock& won) {
+void finish_unfinished_win(const char* failure) {
   uint8_t image[WINNER_BLOCK_SIZE];
-  const WinNote note = note_image(lock, image);
-  if (note == WinNote::noted) decode_winner(image, won);
-  return note;
+  const WinNoteState state = note_in(lock_file(), image);
+  if (state.note == WinNote::unreadable) fail_with_message(failure);
+  if (state.note == WinNote::noted) carry_out(image, failure);
+}
+
+WinNoteState read_win_note(File& lock) {
+  uint8_t image[WINNER_BLOCK_SIZE];
+  return note_in(lock, image);
 }
 
 }  // namespace qsotrak

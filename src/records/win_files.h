@@ -17,6 +17,8 @@
 // the new date with the marks still there.
 #pragma once
 
+#include <string>
+
 #include "records/categories.h"
 
 namespace qsotrak {
@@ -35,12 +37,24 @@ bool record_category_win(Category category, const char* date);
 // failure.
 void finish_unfinished_win(const char* failure);
 
-// What the lock file holds: no note, a win noted and not yet carried out in
-// every file (its WINNERS.DAT image decoded in `won`), or nothing readable.
-// A note cut short or damaged, or one of no band or mode category, is none,
-// as it is for finish_unfinished_win. Needs no competition lock: a note
-// that is being written is not yet whole, hence none.
-enum class WinNote { none, noted, unreadable };
-WinNote read_win_note(File& lock, WinnerBlock& won);
+// The note as it is written to the lock file: a mark, the WINNERS.DAT
+// image of `won`, and a check sum over both.
+constexpr size_t WIN_NOTE_SIZE = 8 + WINNER_BLOCK_SIZE + 4;
+void encode_win_note(const WinnerBlock& won, uint8_t (&note)[WIN_NOTE_SIZE]);
+
+// What the lock file holds: no note (it is empty), a win noted and not yet
+// carried out in every file, bytes that are no note a run carries out, or
+// nothing readable. A note is carried out only when it is whole, its check
+// sum good, every text in it terminated within its field and its category
+// a band or a mode; anything else there is passed over (a kill while the
+// note was written leaves such bytes, and no win). Needs no competition
+// lock: a note that is being written is not yet whole.
+enum class WinNote { none, noted, damaged, unreadable };
+struct WinNoteState {
+  WinNote note = WinNote::none;
+  WinnerBlock won{};    // the win noted, when `note` is noted
+  std::string damage;   // what is wrong, when `note` is damaged
+};
+WinNoteState read_win_note(File& lock);
 
 }  // namespace qsotrak

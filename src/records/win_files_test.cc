@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/door_config.h"
+#include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
@@ -249,6 +250,61 @@ TEST_F(WinFilesTest, NoteCutShortOrDamagedIsNoWin) {
     EXPECT_EQ(exit_code_of([] { compute_standings(); }), -1);
     EXPECT_EQ(read_bytes(PLAYER_FILE), before.players);
     EXPECT_EQ(read_bytes(WINNER_FILE), before.winners);
+  }
+}
+
+// A note is carried out only when every text in it ends within its field
+// and its category is a band or a mode; a good check sum is not enough.
+TEST_F(WinFilesTest, NoteWithATextUnterminatedOrNoBandOrModeIsNoWin) {
+  WinnerBlock good{};
+  std::strcpy(good.winner_name, "John Smith");
+  std::strcpy(good.winner_call, "W1JS");
+  std::strcpy(good.win_date, WIN_DATE);
+  good.win_category = TWENTY_METERS;
+  struct Case {
+    const char* what;
+    void (*spoil)(WinnerBlock&);
+    const char* damage;  // empty: the note is carried out
+  };
+  const Case cases[] = {
+      {"whole", [](WinnerBlock&) {}, ""},
+      {"name", [](WinnerBlock& w) { std::memset(w.winner_name, 'N', sizeof w.winner_name); },
+       "a win note in which the winner's name has no terminator"},
+      {"call", [](WinnerBlock& w) { std::memset(w.winner_call, 'C', sizeof w.winner_call); },
+       "a win note in which the winner's call sign has no terminator"},
+      {"date", [](WinnerBlock& w) { std::memset(w.win_date, 'D', sizeof w.win_date); },
+       "a win note in which the date of the win has no terminator"},
+      {"category", [](WinnerBlock& w) { w.win_category = 0; },
+       "a win note of category 0, which is no band or mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    saved_fifty();
+    const Files before = files_on_disk();
+    WinnerBlock won = good;
+    c.spoil(won);
+    uint8_t note[WIN_NOTE_SIZE];
+    encode_win_note(won, note);
+    const std::string bytes(reinterpret_cast<const char*>(note), sizeof note);
+    write_bytes(LOCK_FILE, bytes);
+    {
+      std::unique_ptr<File> lock = host().files().open(LOCK_FILE, OpenMode::read);
+      ASSERT_NE(lock, nullptr);
+      const WinNoteState state = read_win_note(*lock);
+      EXPECT_EQ(state.note, *c.damage ? WinNote::damaged : WinNote::noted);
+      EXPECT_EQ(state.damage, c.damage);
+    }
+
+    EXPECT_EQ(exit_code_of([] { compute_standings(); }), -1);
+    if (*c.damage == '\0') {
+      EXPECT_EQ(read_bytes(WINNER_FILE), after_win(before).winners);
+      EXPECT_EQ(read_bytes(LOCK_FILE), "");
+    } else {
+      EXPECT_EQ(read_bytes(PLAYER_FILE), before.players) << "no category restarted";
+      EXPECT_EQ(read_bytes(WINNER_FILE), before.winners);
+      EXPECT_EQ(standings_on_disk().begin_date[TWENTY_METERS], std::string("01/01/26"));
+      EXPECT_EQ(read_bytes(LOCK_FILE), bytes) << "passed over, and left for the sysop";
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// Checking the door's files, and repairing the two faults that have one
-// right answer.
+// Finding what is missing, damaged, worth a warning or not yet caught up in
+// the door's files.
 #include "sysop/check.h"
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/fixed_text.h"
 #include "records/categories.h"
+#include "records/shared_files.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
@@ -26,6 +27,13 @@ std::string shown_text(const char (&field)[N]) {
   return shown_cp437(text_of(field));
 }
 
+// The call sign as players tell it apart: ASCII letters folded.
+std::string folded_call(const PlayerRecord& r) {
+  std::string call;
+  for (char c : field_text(r.call_sign)) call += ascii_upper(c);
+  return call;
+}
+
 std::string record_label(size_t index, const PlayerRecord& r) {
   return formatted("QSOTRAK.DAT record %zu (%s %s)", index, shown_text(r.first_name).c_str(),
                    shown_text(r.last_name).c_str());
@@ -42,19 +50,32 @@ std::string lookup_key(const PlayerRecord& r) {
   return key;
 }
 
-void check_players(const Snapshot& s, std::vector<Problem>& problems) {
-  if (!s.players_present) return;
+void damage(std::vector<Finding>& problems, std::string text, Repair repair = Repair::none) {
+  problems.push_back({std::move(text), Weight::damage, repair});
+}
+
+void check_players(const Snapshot& s, std::vector<Finding>& problems) {
+  if (!s.players_present) {
+    // The door starts a new player file at the next registration; the
+    // players that the standings count would be gone.
+    if (s.standings_present && s.standings.player_count > 0) {
+      damage(problems, formatted("QSOTRAK.DAT: missing, while SYSTEM.DAT counts %d players",
+                                 s.standings.player_count));
+    }
+    return;
+  }
   const size_t whole = s.players.size() * PLAYER_RECORD_SIZE;
   if (s.player_image.size() != whole) {
-    problems.push_back(
-        {formatted("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
-                   "(its length is not a multiple of %zu)",
-                   s.player_image.size() - whole,
-                   s.player_image.size() - whole == 1 ? "byte" : "bytes", s.players.size(),
-                   s.player_image.size() - whole == 1 ? "is" : "are", PLAYER_RECORD_SIZE),
-         Repair::cut_player_file});
+    damage(problems,
+           formatted("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
+                     "(its length is not a multiple of %zu)",
+                     s.player_image.size() - whole,
+                     s.player_image.size() - whole == 1 ? "byte" : "bytes", s.players.size(),
+                     s.player_image.size() - whole == 1 ? "is" : "are", PLAYER_RECORD_SIZE),
+           Repair::cut_player_file);
   }
   std::map<std::string, size_t> first_of_name;
+  std::map<std::string, size_t> first_of_call;
   for (size_t i = 0; i < s.players.size(); ++i) {
     const PlayerRecord& r = s.players[i];
     const struct {
@@ -66,26 +87,31 @@ void check_players(const Snapshot& s, std::vector<Problem>& problems) {
                   {"display_last", terminated(r.display_last)},
                   {"call_sign", terminated(r.call_sign)}};
     for (const auto& f : fields) {
-      if (!f.ok) {
-        problems.push_back(
-            {record_label(i, r) + ": " + f.name + " has no terminator", Repair::none});
-      }
+      if (!f.ok) damage(problems, record_label(i, r) + ": " + f.name + " has no terminator");
     }
     if (r.call_sign[0] == '\0') {
-      problems.push_back({record_label(i, r) + ": the call sign is empty", Repair::none});
+      damage(problems, record_label(i, r) + ": the call sign is empty");
     }
     if (!is_board_selection(r.band_select, r.mode_select)) {
-      problems.push_back(
-          {record_label(i, r) + formatted(": selection %02X %02X is none of the 17 categories",
-                                          r.band_select, r.mode_select),
-           Repair::none});
+      damage(problems,
+             record_label(i, r) + formatted(": selection %02X %02X is none of the 17 categories",
+                                            r.band_select, r.mode_select));
     }
     const auto [first, added] = first_of_name.emplace(lookup_key(r), i);
     if (!added) {
-      problems.push_back({record_label(i, r) +
-                              formatted(": the same names as record %zu, so sign-on never finds it",
-                                        first->second),
-                          Repair::none});
+      damage(problems, record_label(i, r) +
+                           formatted(": the same names as record %zu, so sign-on never finds it",
+                                     first->second));
+      continue;  // never found, so never shown under his call sign either
+    }
+    if (r.call_sign[0] == '\0') continue;
+    const auto [other, first_call] = first_of_call.emplace(folded_call(r), i);
+    if (!first_call) {
+      problems.push_back({record_label(i, r) + formatted(": shares the call sign %s with record "
+                                                         "%zu (a warning, not damage)",
+                                                         shown_text(r.call_sign).c_str(),
+                                                         other->second),
+                          Weight::warning, Repair::none});
     }
   }
 }
@@ -95,54 +121,30 @@ std::string leader_text(const StandingsBlock& b, int c) {
 }
 
 // SYSTEM.DAT or WINNERS.DAT as a whole: missing, which `missing` tells of
-// when that is a problem (else null), or of another length than its
-// block. False when it is missing.
+// when that is a problem (else null, `weight` saying how it counts), or of
+// another length than its block. False when it is missing.
 bool check_block_file(const char* file, bool present, const std::string& image, size_t size,
-                      const char* block, const char* missing, Repair repair,
-                      std::vector<Problem>& problems) {
+                      const char* block, const char* missing, Weight weight, Repair repair,
+                      std::vector<Finding>& problems) {
   if (!present) {
-    if (missing != nullptr) problems.push_back({std::string(file) + ": " + missing, repair});
+    if (missing != nullptr) problems.push_back({std::string(file) + ": " + missing, weight, repair});
     return false;
   }
   if (image.size() != size) {
-    problems.push_back(
-        {formatted("%s: %zu bytes, a %s block is %zu", file, image.size(), block, size), repair});
+    damage(problems, formatted("%s: %zu bytes, a %s block is %zu", file, image.size(), block, size),
+           repair);
   }
   return true;
 }
 
-void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
-  // Without SYSTEM.DAT the door creates both system files anew, which
-  // would lose the latest win.
-  const char* missing = s.winner_present ? "missing; the door would create it anew together "
-                                           "with an empty WINNERS.DAT, losing the latest win"
-                                         : nullptr;
-  if (!check_block_file(STANDINGS_FILE, s.standings_present, s.standings_image,
-                        STANDINGS_BLOCK_SIZE, "standings", missing, Repair::recompute_standings,
-                        problems)) {
-    return;
-  }
+// The standings as a recompute of the player file gives them, where they
+// differ: a registration, a deletion or a win leaves them so until the
+// door's next save.
+void compare_standings(const Snapshot& s, std::vector<Finding>& problems) {
   const StandingsBlock& st = s.standings;
-  if (!terminated(st.overall_leader)) {
-    problems.push_back({"SYSTEM.DAT: the overall leader's name has no terminator",
-                        Repair::recompute_standings});
-  }
-  for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    const std::string name = shown_cp437(category_name(c, s.config));
-    if (!terminated(st.begin_date[c])) {
-      problems.push_back({"SYSTEM.DAT: the " + name + " beginning date has no terminator",
-                          Repair::none});
-    }
-    if (!terminated(st.leader_call[c])) {
-      problems.push_back({"SYSTEM.DAT: the " + name + " leader's call sign has no terminator",
-                          Repair::recompute_standings});
-    }
-  }
-
   const StandingsBlock fresh = recompute_standings(s.players, st);
-  auto differs = [&](const std::string& what) {
-    problems.push_back({"SYSTEM.DAT: " + what, Repair::recompute_standings});
-  };
+  std::string lines;
+  auto differs = [&](const std::string& what) { lines += "\n  " + what; };
   if (field_text(st.overall_leader) != field_text(fresh.overall_leader)) {
     differs(formatted("overall leader \"%s\", a recompute gives \"%s\"",
                       shown_text(st.overall_leader).c_str(),
@@ -164,90 +166,105 @@ void check_standings(const Snapshot& s, std::vector<Problem>& problems) {
                         fresh.competitors[c]));
     }
   }
+  if (lines.empty()) return;
+  problems.push_back({"SYSTEM.DAT is out of date (the door's next save refreshes it; check "
+                      "--repair does now):" + lines,
+                      Weight::lag, Repair::recompute_standings});
 }
 
-void check_winner(const Snapshot& s, std::vector<Problem>& problems) {
+void check_standings(const Snapshot& s, std::vector<Finding>& problems) {
+  // Without SYSTEM.DAT the door creates both system files anew, which
+  // would lose the latest win.
+  const char* missing = s.winner_present ? "missing; the door would create it anew together "
+                                           "with an empty WINNERS.DAT, losing the latest win"
+                                         : nullptr;
+  if (!check_block_file(STANDINGS_FILE, s.standings_present, s.standings_image,
+                        STANDINGS_BLOCK_SIZE, "standings", missing, Weight::damage,
+                        Repair::recompute_standings, problems)) {
+    return;
+  }
+  const StandingsBlock& st = s.standings;
+  if (!terminated(st.overall_leader)) {
+    damage(problems, "SYSTEM.DAT: the overall leader's name has no terminator",
+           Repair::recompute_standings);
+  }
+  for (int c = 0; c < CATEGORY_COUNT; ++c) {
+    const std::string name = shown_cp437(category_name(c, s.config));
+    if (!terminated(st.begin_date[c])) {
+      damage(problems, "SYSTEM.DAT: the " + name + " beginning date has no terminator");
+    }
+    if (!terminated(st.leader_call[c])) {
+      damage(problems, "SYSTEM.DAT: the " + name + " leader's call sign has no terminator",
+             Repair::recompute_standings);
+    }
+  }
+  // Standings without their player file say nothing a recompute could
+  // mend (check_players reports it).
+  if (s.players_present || st.player_count <= 0) compare_standings(s, problems);
+}
+
+void check_winner(const Snapshot& s, std::vector<Finding>& problems) {
   const char* missing = s.standings_present ? "missing; the door stops with a file error while "
                                               "SYSTEM.DAT is there without it"
                                             : nullptr;
   if (!check_block_file(WINNER_FILE, s.winner_present, s.winner_image, WINNER_BLOCK_SIZE, "winner",
-                        missing, Repair::none, problems)) {
+                        missing, Weight::missing, Repair::none, problems)) {
     return;
   }
   const WinnerBlock& w = s.winner;
   if (w.winner_name[0] == '\0') return;  // nobody has won: the rest means nothing
   if (!terminated(w.winner_name)) {
-    problems.push_back({"WINNERS.DAT: the winner's name has no terminator", Repair::none});
+    damage(problems, "WINNERS.DAT: the winner's name has no terminator");
   }
   if (!terminated(w.winner_call)) {
-    problems.push_back({"WINNERS.DAT: the winner's call sign has no terminator", Repair::none});
+    damage(problems, "WINNERS.DAT: the winner's call sign has no terminator");
   }
   if (!terminated(w.win_date)) {
-    problems.push_back({"WINNERS.DAT: the date of the win has no terminator", Repair::none});
+    damage(problems, "WINNERS.DAT: the date of the win has no terminator");
   }
   if (w.win_category < 0 || w.win_category >= CATEGORY_COUNT) {
-    problems.push_back(
-        {formatted("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
-                   w.win_category),
-         Repair::none});
+    damage(problems,
+           formatted("WINNERS.DAT: category %d is none of the 17 categories (the door names it ALL)",
+                     w.win_category));
   }
 }
 
-bool calls_for(const std::vector<Problem>& problems, Repair repair) {
-  for (const Problem& p : problems) {
-    if (p.repair == repair) return true;
+void check_note(const Snapshot& s, const WinNoteState& note, std::vector<Finding>& problems) {
+  if (note.note == WinNote::noted) problems.push_back(unfinished_win_finding(note.won, s.config));
+  if (note.note == WinNote::damaged) {
+    damage(problems,
+           std::string(LOCK_FILE) + ": " + note.damage +
+               "; no door carries it out (check --repair clears it, keeping a copy in " +
+               NOTE_BACKUP + ")",
+           Repair::clear_win_note);
   }
-  return false;
 }
 
 }  // namespace
 
-std::vector<Problem> find_problems(const Snapshot& snapshot) {
-  std::vector<Problem> problems;
+std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note) {
+  std::vector<Finding> problems;
+  if (!snapshot.config_present) {
+    problems.push_back({std::string(CONFIG_FILE) +
+                            ": missing or unreadable; without it the door stops with its "
+                            "configuration error (is this the door's directory?)",
+                        Weight::missing, Repair::none});
+  }
   check_players(snapshot, problems);
   check_standings(snapshot, problems);
   check_winner(snapshot, problems);
+  check_note(snapshot, note, problems);
   return problems;
 }
 
-Problem unfinished_win_problem(const WinnerBlock& won, const DoorConfig& config) {
-  return {"QSOTRAK.LCK: the win of " + shown_cp437(category_name(won.win_category, config)) +
-              " by " + shown_text(won.winner_name) + " (" + shown_text(won.winner_call) + ") on " +
-              shown_text(won.win_date) + " is noted there but not yet carried out in every file",
-          Repair::carry_out_win};
-}
-
-std::vector<std::string> repair_files(const Snapshot& snapshot,
-                                      const std::vector<Problem>& problems) {
-  const bool cut = calls_for(problems, Repair::cut_player_file);
-  const bool recompute = calls_for(problems, Repair::recompute_standings);
-  const bool standings_backup = recompute && snapshot.standings_present;
-  // Every backup copy first: one that cannot be written leaves every file
-  // as it was.
-  std::vector<std::string> done;
-  if (calls_for(problems, Repair::carry_out_win)) {
-    done.push_back("The win noted in QSOTRAK.LCK is carried out in every file now");
-  }
-  if (cut) {
-    replace_door_file(PLAYER_BACKUP, snapshot.player_image);
-    done.push_back(std::string("Copied QSOTRAK.DAT to ") + PLAYER_BACKUP);
-  }
-  if (standings_backup) {
-    replace_door_file(STANDINGS_BACKUP, snapshot.standings_image);
-    done.push_back(std::string("Copied SYSTEM.DAT to ") + STANDINGS_BACKUP);
-  }
-  if (cut) {
-    cut_door_file(PLAYER_FILE, snapshot.players.size() * PLAYER_RECORD_SIZE);
-    done.push_back(formatted("Cut QSOTRAK.DAT to its %zu whole records", snapshot.players.size()));
-  }
-  if (recompute) {
-    uint8_t image[STANDINGS_BLOCK_SIZE];
-    encode_standings(recompute_standings(snapshot.players, snapshot.standings), image);
-    replace_door_file(STANDINGS_FILE,
-                      std::string_view(reinterpret_cast<const char*>(image), sizeof image));
-    done.push_back("Wrote the recomputed standings to SYSTEM.DAT");
-  }
-  return done;
+Finding unfinished_win_finding(const WinnerBlock& won, const DoorConfig& config) {
+  return {std::string(LOCK_FILE) + ": the win of " +
+              shown_cp437(category_name(won.win_category, config)) + " by " +
+              shown_text(won.winner_name) + " (" + shown_text(won.winner_call) + ") on " +
+              shown_text(won.win_date) +
+              " is noted there but not yet carried out in every file\n"
+              "  (the next door to take the lock carries it out; check --repair does now)",
+          Weight::lag, Repair::carry_out_win};
 }
 
 }  // namespace qsotrak

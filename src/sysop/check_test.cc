@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "records/shared_files.h"
+#include "records/win_files.h"
 #include "support/sysop_fixture.h"
 
 namespace qsotrak {
@@ -48,7 +50,9 @@ size_t record_at(int index) { return static_cast<size_t>(index) * PLAYER_RECORD_
 struct Damage {
   const char* name;
   std::function<void()> damage;
-  std::vector<std::string> problems;  // lines the check prints, in order
+  std::vector<std::string> report;    // lines the check prints before its summary, in order
+  size_t problems;                    // missing files and damage among them
+  int code;                           // the check's exit code
   bool player_backup;                 // --repair copies QSOTRAK.DAT first
   bool standings_backup;              // --repair copies SYSTEM.DAT first
   bool standings_written;             // and writes the recomputed standings
@@ -64,9 +68,25 @@ class CheckTest : public SysopTest, public ::testing::WithParamInterface<Damage>
   }
 };
 
-std::string problem_count(size_t n) {
-  return std::to_string(n) + (n == 1 ? " problem" : " problems") + " found.";
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& line : texts) out += line + "\n";
+  return out;
 }
+
+// The check's last lines: sound, or how many problems, and no door here.
+std::string summary(size_t problems, int code) {
+  if (problems == 0) return "The files are sound.\n";
+  std::string out = std::to_string(problems) + (problems == 1 ? " problem" : " problems") +
+                    " found.\n";
+  if (code == 2) {
+    out += "No door can run here: a file that it needs and does not make itself is missing.\n";
+  }
+  return out;
+}
+
+const std::string OUT_OF_DATE =
+    "SYSTEM.DAT is out of date (the door's next save refreshes it; check --repair does now):";
 
 TEST_P(CheckTest, ReportsTheDamageAndRepairsWhatItCan) {
   const Damage& d = GetParam();
@@ -77,16 +97,14 @@ TEST_P(CheckTest, ReportsTheDamageAndRepairsWhatItCan) {
   const std::string damaged_standings = read_bytes(STANDINGS_FILE);
   const std::string damaged_winner = read_bytes(WINNER_FILE);
 
-  std::string report;
-  for (const std::string& line : d.problems) report += line + "\n";
   const Run check = sysop({"check"});
-  EXPECT_EQ(check.code, 1);
-  EXPECT_EQ(check.out, report + problem_count(d.problems.size()) + "\n");
+  EXPECT_EQ(check.code, d.code);
+  EXPECT_EQ(check.out, lines(d.report) + summary(d.problems, d.code));
   EXPECT_EQ(read_bytes(PLAYER_FILE), damaged_players) << "check alone changes nothing";
   EXPECT_EQ(read_bytes(STANDINGS_FILE), damaged_standings);
 
   const Run repair = sysop({"check", "--repair"});
-  EXPECT_EQ(repair.code, d.left.empty() ? 0 : 1) << repair.out;
+  EXPECT_EQ(repair.code, d.code == 2 ? 2 : d.left.empty() ? 0 : 1) << repair.out;
   EXPECT_EQ(repair.err, "");
   EXPECT_EQ(repair.out.find("Copied QSOTRAK.DAT to QSOTRAK.BAK\nCut QSOTRAK.DAT to its 4 whole "
                             "records\n") != std::string::npos,
@@ -127,9 +145,8 @@ TEST_P(CheckTest, ReportsTheDamageAndRepairsWhatItCan) {
           << "the door's standings again";
     }
   } else {
-    std::string left;
-    for (const std::string& line : d.left) left += line + "\n";
-    EXPECT_EQ(again.out, left + problem_count(d.left.size()) + "\n");
+    EXPECT_EQ(again.out, lines(d.left) + summary(d.left.size(), d.code));
+    EXPECT_EQ(again.code, d.code);
   }
 }
 
@@ -138,34 +155,35 @@ const Damage DAMAGES[] = {
      [] { write_bytes(PLAYER_FILE, read_bytes(PLAYER_FILE) + std::string(100, 'x')); },
      {"QSOTRAK.DAT: 100 bytes after its 4 whole records are no record (its length is not a "
       "multiple of 287)"},
-     true, false, false, {}},
+     1, 1, true, false, false, {}},
     {"NameWithoutTerminator",
      [] { overwrite(PLAYER_FILE, record_at(3) + offsetof(PlayerRecord, last_name), 41, 'N'); },
      {"QSOTRAK.DAT record 3 (NORA " + std::string(41, 'N') + "): last_name has no terminator"},
-     false, false, false,
+     1, 1, false, false, false,
      {"QSOTRAK.DAT record 3 (NORA " + std::string(41, 'N') + "): last_name has no terminator"}},
     {"EmptyCallSign",
      [] { overwrite(PLAYER_FILE, record_at(3) + offsetof(PlayerRecord, call_sign), 1, '\0'); },
      {"QSOTRAK.DAT record 3 (NORA NONE): the call sign is empty"},
-     false, false, false, {"QSOTRAK.DAT record 3 (NORA NONE): the call sign is empty"}},
+     1, 1, false, false, false, {"QSOTRAK.DAT record 3 (NORA NONE): the call sign is empty"}},
     {"SelectionOfNoCategory",
      [] { overwrite(PLAYER_FILE, record_at(2) + offsetof(PlayerRecord, band_select), 1, '\x30'); },
      {"QSOTRAK.DAT record 2 (HANS MULLER): selection 30 FF is none of the 17 categories"},
-     false, false, false,
+     1, 1, false, false, false,
      {"QSOTRAK.DAT record 2 (HANS MULLER): selection 30 FF is none of the 17 categories"}},
     // A second record for John, which the lookup never reaches; the
-    // standings then miss a player.
+    // standings, not yet recomputed, miss a player.
     {"DuplicateNames",
      [] {
        write_bytes(PLAYER_FILE,
                    read_bytes(PLAYER_FILE) + image(make_player("john", "smith", "W1AW")));
      },
      {"QSOTRAK.DAT record 4 (john smith): the same names as record 0, so sign-on never finds it",
-      "SYSTEM.DAT: player count 4, a recompute gives 5",
-      "SYSTEM.DAT: ALL competitors 4, a recompute gives 5"},
-     false, true, true,
+      OUT_OF_DATE, "  player count 4, a recompute gives 5", "  ALL competitors 4, a recompute gives 5"},
+     1, 1, false, true, true,
      {"QSOTRAK.DAT record 4 (john smith): the same names as record 0, so sign-on never finds "
       "it"}},
+    // Standings that a recompute changes are out of date, not damage: the
+    // door's next save writes them anew.
     {"StandingsDifferFromARecompute",
      [] {
        change_standings([](StandingsBlock& b) {
@@ -175,43 +193,50 @@ const Damage DAMAGES[] = {
          store_text(b.overall_leader, "Someone Else");
        });
      },
-     {"SYSTEM.DAT: overall leader \"Someone Else\", a recompute gives \"MARY JONES\"",
-      "SYSTEM.DAT: 20 Meter leader K1ABC [13], a recompute gives W1AW [12]",
-      "SYSTEM.DAT: Digital competitors 7, a recompute gives 0"},
-     false, true, true, {}},
+     {OUT_OF_DATE, "  overall leader \"Someone Else\", a recompute gives \"MARY JONES\"",
+      "  20 Meter leader K1ABC [13], a recompute gives W1AW [12]",
+      "  Digital competitors 7, a recompute gives 0"},
+     0, 0, false, true, true, {}},
     {"StandingsCallWithoutTerminator",
      [] { overwrite(STANDINGS_FILE, 214 + 5 * 21, 21, 'Z'); },
-     {"SYSTEM.DAT: the 17 Meter leader's call sign has no terminator",
-      "SYSTEM.DAT: 17 Meter leader " + std::string(21, 'Z') + " [0], a recompute gives ----- [0]"},
-     false, true, true, {}},
+     {"SYSTEM.DAT: the 17 Meter leader's call sign has no terminator", OUT_OF_DATE,
+      "  17 Meter leader " + std::string(21, 'Z') + " [0], a recompute gives ----- [0]"},
+     1, 1, false, true, true, {}},
     {"ShortStandings",
      [] { write_bytes(STANDINGS_FILE, read_bytes(STANDINGS_FILE).substr(0, 650)); },
-     {"SYSTEM.DAT: 650 bytes, a standings block is 678",
-      "SYSTEM.DAT: 20 Meter leader W1AW [0], a recompute gives W1AW [12]",
-      "SYSTEM.DAT: CW leader W1AW [0], a recompute gives W1AW [3]",
-      "SYSTEM.DAT: RTTY leader DL1ABC [0], a recompute gives DL1ABC [2]"},
-     false, true, true, {}},
+     {"SYSTEM.DAT: 650 bytes, a standings block is 678", OUT_OF_DATE,
+      "  20 Meter leader W1AW [0], a recompute gives W1AW [12]",
+      "  CW leader W1AW [0], a recompute gives W1AW [3]",
+      "  RTTY leader DL1ABC [0], a recompute gives DL1ABC [2]"},
+     1, 1, false, true, true, {}},
     {"StandingsFileMissing", [] { std::remove(STANDINGS_FILE); },
      {"SYSTEM.DAT: missing; the door would create it anew together with an empty WINNERS.DAT, "
       "losing the latest win"},
-     false, false, true, {}},
+     1, 1, false, false, true, {}},
+    // The door stops with a file error, and does not make the file: no
+    // door can run here; --repair changes nothing.
     {"WinnerFileMissing", [] { std::remove(WINNER_FILE); },
      {"WINNERS.DAT: missing; the door stops with a file error while SYSTEM.DAT is there "
       "without it"},
-     false, false, false,
+     1, 2, false, false, false,
      {"WINNERS.DAT: missing; the door stops with a file error while SYSTEM.DAT is there "
       "without it"}},
     {"ShortWinnerFile",
      [] { write_bytes(WINNER_FILE, read_bytes(WINNER_FILE).substr(0, 80)); },
      {"WINNERS.DAT: 80 bytes, a winner block is 84"},
-     false, false, false, {"WINNERS.DAT: 80 bytes, a winner block is 84"}},
+     1, 1, false, false, false, {"WINNERS.DAT: 80 bytes, a winner block is 84"}},
     {"WinnerOfNoCategory", [] { overwrite(WINNER_FILE, 82, 1, '\x11'); },
      {"WINNERS.DAT: category 17 is none of the 17 categories (the door names it ALL)"},
-     false, false, false,
+     1, 1, false, false, false,
      {"WINNERS.DAT: category 17 is none of the 17 categories (the door names it ALL)"}},
     {"WinnerNameWithoutTerminator", [] { overwrite(WINNER_FILE, 0, 61, 'W'); },
      {"WINNERS.DAT: the winner's name has no terminator"},
-     false, false, false, {"WINNERS.DAT: the winner's name has no terminator"}},
+     1, 1, false, false, false, {"WINNERS.DAT: the winner's name has no terminator"}},
+    // Standings that count players whose file is gone: nothing for a
+    // recompute to mend.
+    {"PlayerFileMissing", [] { std::remove(PLAYER_FILE); },
+     {"QSOTRAK.DAT: missing, while SYSTEM.DAT counts 4 players"},
+     1, 1, false, false, false, {"QSOTRAK.DAT: missing, while SYSTEM.DAT counts 4 players"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Damages, CheckTest, ::testing::ValuesIn(DAMAGES),
@@ -219,10 +244,11 @@ INSTANTIATE_TEST_SUITE_P(Damages, CheckTest, ::testing::ValuesIn(DAMAGES),
 
 class CheckSoundTest : public SysopTest {};
 
-TEST_F(CheckSoundTest, SoundFilesAndAFreshDirectory) {
+TEST_F(CheckSoundTest, SoundFilesAndAFreshDoorDirectory) {
+  write_config("Test BBS WAS Competition", "RTTY", "01/01/26");
   Run run = sysop({"check"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "The files are sound.\n") << "no files yet: the door creates them";
+  EXPECT_EQ(run.out, "The files are sound.\n") << "no data files yet: the door creates them";
 
   write_competition(small_competition());
   run = sysop({"check", "--repair"});
@@ -230,17 +256,143 @@ TEST_F(CheckSoundTest, SoundFilesAndAFreshDirectory) {
   EXPECT_EQ(run.out, "The files are sound.\n");
   EXPECT_FALSE(file_exists(PLAYER_BACKUP));
   EXPECT_FALSE(file_exists(STANDINGS_BACKUP));
+  EXPECT_TRUE(sim.log.empty()) << "nothing changed, nothing logged";
+}
+
+// No QSOTRAK.CFG: no door runs here, and --repair leaves the directory
+// alone, lock file and all.
+TEST_F(CheckSoundTest, NoDoorDirectoryHere) {
+  const std::string report =
+      "QSOTRAK.CFG: missing or unreadable; without it the door stops with its configuration "
+      "error (is this the door's directory?)\n" + summary(1, 2);
+  Run run = sysop({"check"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, report);
+
+  run = sysop({"check", "--repair"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, report + "Nothing was changed.\n");
+  EXPECT_TRUE(files_now().empty());
+  EXPECT_FALSE(file_exists(LOCK_FILE));
 }
 
 TEST_F(CheckSoundTest, NothingToRepairChangesNothing) {
   write_competition(small_competition());
-  std::remove(WINNER_FILE);
+  overwrite(PLAYER_FILE, record_at(3) + offsetof(PlayerRecord, call_sign), 1, '\0');
+  const auto before = files_now();
   const Run run = sysop({"check", "--repair"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.out.find("None of them can be repaired here; nothing was changed.\n"),
-            std::string::npos);
-  EXPECT_FALSE(file_exists(PLAYER_BACKUP));
-  EXPECT_FALSE(file_exists(STANDINGS_BACKUP));
+  EXPECT_EQ(run.out, "QSOTRAK.DAT record 3 (NORA NONE): the call sign is empty\n1 problem found.\n"
+                     "None of them can be repaired here; nothing was changed.\n");
+  EXPECT_EQ(files_now(), before);
+  EXPECT_TRUE(sim.log.empty());
+}
+
+// Two players under one call sign are worth knowing, but no fault: the
+// door keeps them apart by their names.
+TEST_F(CheckSoundTest, SharedCallSignIsAWarning) {
+  write_competition(small_competition());
+  std::string players = read_bytes(PLAYER_FILE);
+  players.replace(record_at(3) + offsetof(PlayerRecord, call_sign), 4, "w1aw");
+  write_bytes(PLAYER_FILE, players);
+  const Run run = sysop({"check"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "QSOTRAK.DAT record 3 (NORA NONE): shares the call sign w1aw with record 0 "
+                     "(a warning, not damage)\nThe files are sound.\n");
+}
+
+// A win by the door's own code, and a caller registered since the last
+// save: the standings lag the player file, as in any normal play, and
+// that is no fault. --repair refreshes them and logs it.
+TEST_F(CheckSoundTest, StandingsLaggingNormalPlayAreSound) {
+  std::vector<PlayerRecord> players = small_competition();
+  PlayerRecord win = make_player("WIN", "NER", "W1WIN");
+  mark(win, STATE_COUNT, 0x10, 0);
+  players.push_back(win);
+  write_competition(players);
+  current_player = win;
+  current_index = 4;
+  ASSERT_TRUE(record_category_win(4, "12/24/26"));
+  reset_layers_under_test();
+  write_bytes(PLAYER_FILE, read_bytes(PLAYER_FILE) + image(make_player("NEW", "COMER", "K1NEW")));
+
+  Run run = sysop({"check"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, OUT_OF_DATE + "\n"
+                     "  overall leader \"WIN NER\", a recompute gives \"MARY JONES\"\n"
+                     "  player count 5, a recompute gives 6\n"
+                     "  ALL leader W1WIN [50], a recompute gives KB9XYZ [5]\n"
+                     "  ALL competitors 5, a recompute gives 6\n"
+                     "  20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"
+                     "  20 Meter competitors 3, a recompute gives 0\n"
+                     "The files are sound.\n");
+
+  run = sysop({"check", "--repair"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.out.find("Copied SYSTEM.DAT to SYSTEM.BAK\n"
+                         "Wrote the recomputed standings to SYSTEM.DAT\n"
+                         "The files are sound now.\n"),
+            std::string::npos)
+      << run.out;
+  const std::string stamp = "12/22/26 00:00:00 [4242] ";
+  EXPECT_EQ(sim.log, (std::vector<std::string>{
+                         stamp + "check --repair: copied SYSTEM.DAT to SYSTEM.BAK",
+                         stamp + "check --repair: wrote the recomputed standings to SYSTEM.DAT"}));
+  EXPECT_EQ(sysop({"check"}).out, "The files are sound.\n");
+}
+
+// The lock file's bytes that no run carries out: damage, since the win they
+// were to record is lost and they stay there for good. --repair keeps a
+// copy and clears them.
+TEST_F(CheckSoundTest, NoteThatCannotBeCarriedOutIsDamageThatRepairClears) {
+  WinnerBlock won{};
+  store_text(won.winner_name, "John Smith");
+  store_text(won.winner_call, "W1AW");
+  std::memset(won.win_date, 'D', sizeof won.win_date);
+  won.win_category = 4;
+  uint8_t unterminated[WIN_NOTE_SIZE];
+  encode_win_note(won, unterminated);
+  std::string bad_sum(reinterpret_cast<const char*>(unterminated), WIN_NOTE_SIZE);
+  bad_sum[20] ^= 1;
+  const struct {
+    std::string bytes;
+    std::string damage;
+  } notes[] = {
+      {"QSOWIN01" + std::string(40, '\x04'), "48 bytes, less than a whole win note"},
+      {std::string(WIN_NOTE_SIZE, 'x'), "bytes that do not begin as a win note"},
+      {bad_sum, "a win note whose check sum is wrong"},
+      {std::string(reinterpret_cast<const char*>(unterminated), WIN_NOTE_SIZE),
+       "a win note in which the date of the win has no terminator"},
+  };
+  const std::string stamp = "12/22/26 00:00:00 [4242] ";
+  for (const auto& note : notes) {
+    SCOPED_TRACE(note.damage);
+    std::remove(NOTE_BACKUP);
+    write_competition(small_competition());
+    write_bytes(LOCK_FILE, note.bytes);
+    const std::string line = "QSOTRAK.LCK: " + note.damage +
+                             "; no door carries it out (check --repair clears it, keeping a copy "
+                             "in WINNOTE.BAK)\n";
+    Run run = sysop({"check"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, line + "1 problem found.\n");
+
+    sim.log.clear();
+    run = sysop({"check", "--repair"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, line + "1 problem found.\n"
+                              "Copied the bytes of QSOTRAK.LCK to WINNOTE.BAK\n"
+                              "Cleared QSOTRAK.LCK of the note that no door carries out\n"
+                              "The files are sound now.\n");
+    EXPECT_EQ(read_bytes(NOTE_BACKUP), note.bytes);
+    EXPECT_EQ(read_bytes(LOCK_FILE), "");
+    EXPECT_EQ(sim.log,
+              (std::vector<std::string>{
+                  stamp + "check --repair: copied the bytes of QSOTRAK.LCK to WINNOTE.BAK",
+                  stamp + "check --repair: cleared QSOTRAK.LCK of the note that no door carries "
+                          "out"}));
+    EXPECT_EQ(sysop({"check"}).out, "The files are sound.\n");
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
+#include "sysop/check.h"
 #include "sysop/sysop_errors.h"
 
 namespace qsotrak {
@@ -19,10 +20,11 @@ namespace {
 
 constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 
-// The files that the door keeps in its directory.
+// The files that the door keeps in its directory, and the copy of a win
+// note that check --repair keeps there.
 constexpr const char* DOOR_FILES[] = {CONFIG_FILE,     PLAYER_FILE,       STANDINGS_FILE,
                                       WINNER_FILE,     ALLOW_LIST_FILE,   LOCKOUT_LIST_FILE,
-                                      LOCK_FILE,       LOG_FILE};
+                                      LOCK_FILE,       LOG_FILE,          NOTE_BACKUP};
 
 [[noreturn]] void refuse(const std::string& name, const std::string& reason) {
   sysop_fail("qsotrak-sysop: cannot write " + name + ": " + reason + "\n");

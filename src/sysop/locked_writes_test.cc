@@ -177,6 +177,75 @@ TEST_F(LockedWritesTest, ReadingCommandsTakeNoLockAndChangeNothing) {
   EXPECT_EQ(files_now(), before);
 }
 
+// A repair that stops part way says what it changed, what it did not and
+// where the copies of the files as they were are, and logs what it did.
+TEST_F(LockedWritesTest, RepairThatStopsSaysWhatItChangedAndWhereTheCopiesAre) {
+  const std::string found =
+      "QSOTRAK.DAT: 4 bytes after its 4 whole records are no record (its length is not a "
+      "multiple of 287)\n"
+      "SYSTEM.DAT is out of date (the door's next save refreshes it; check --repair does now):\n"
+      "  player count 9, a recompute gives 4\n"
+      "1 problem found.\n";
+  const std::string copied_players = "Copied QSOTRAK.DAT to QSOTRAK.BAK\n";
+  const std::string copied_standings = "Copied SYSTEM.DAT to SYSTEM.BAK\n";
+  const std::string cut = "Cut QSOTRAK.DAT to its 4 whole records\n";
+  struct Case {
+    const char* what;
+    FileFault fault;
+    std::string out;                // after the findings
+    std::vector<std::string> log;   // after the stamp
+  };
+  const Case cases[] = {
+      {"the first copy", {FileOp::open, SCRATCH_FILE, EACCES},
+       "The repair stopped: cannot write QSOTRAK.BAK: Permission denied\n"
+       "Changed:\n  none\n"
+       "Not changed:\n"
+       "  QSOTRAK.DAT: not cut; the piece after its last record is there\n"
+       "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+       "Copies from before the repair:\n  none\n",
+       {"check --repair stopped: cannot write QSOTRAK.BAK: Permission denied"}},
+      {"the cut", {FileOp::truncate, PLAYER_FILE, EIO},
+       copied_players + copied_standings +
+           "The repair stopped: cannot write QSOTRAK.DAT: Input/output error\n"
+           "Changed:\n  none\n"
+           "Not changed:\n"
+           "  QSOTRAK.DAT: not cut; the piece after its last record is there\n"
+           "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+           "Copies from before the repair:\n"
+           "  QSOTRAK.BAK: QSOTRAK.DAT as it was\n"
+           "  SYSTEM.BAK: SYSTEM.DAT as it was\n",
+       {"check --repair: copied QSOTRAK.DAT to QSOTRAK.BAK",
+        "check --repair: copied SYSTEM.DAT to SYSTEM.BAK",
+        "check --repair stopped: cannot write QSOTRAK.DAT: Input/output error"}},
+      {"the standings", {FileOp::rename, STANDINGS_FILE, EXDEV},
+       copied_players + copied_standings + cut +
+           "The repair stopped: cannot write SYSTEM.DAT: Invalid cross-device link\n"
+           "Changed:\n"
+           "  QSOTRAK.DAT: cut to its 4 whole records\n"
+           "Not changed:\n"
+           "  SYSTEM.DAT: the standings as they were, not recomputed\n"
+           "Copies from before the repair:\n"
+           "  QSOTRAK.BAK: QSOTRAK.DAT as it was\n"
+           "  SYSTEM.BAK: SYSTEM.DAT as it was\n",
+       {"check --repair: copied QSOTRAK.DAT to QSOTRAK.BAK",
+        "check --repair: copied SYSTEM.DAT to SYSTEM.BAK",
+        "check --repair: cut QSOTRAK.DAT to its 4 whole records",
+        "check --repair stopped: cannot write SYSTEM.DAT: Invalid cross-device link"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    damaged_competition();
+    sim.log.clear();
+    make_fault(sim.disk, c.fault);
+    const Run run = sysop({"check", "--repair"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, found + c.out);
+    std::vector<std::string> log;
+    for (const std::string& line : c.log) log.push_back("12/22/26 00:00:00 [4242] " + line);
+    EXPECT_EQ(sim.log, log);
+  }
+}
+
 class UnfinishedWinTest : public SysopTest {
  protected:
   static constexpr int TWENTY_METERS = 4;
@@ -234,11 +303,13 @@ constexpr const char* NOTED =
     "QSOTRAK.LCK: the win of 20 Meter by WIN NER (W1WIN) on 12/24/26 is noted there but not yet "
     "carried out in every file\n";
 
+// A win noted and not yet carried out is no damage: the next door to take
+// the lock carries it out (and one may be doing so right now).
 TEST_F(UnfinishedWinTest, ReadingCommandsLeaveItToTheDoorAndCheckReportsIt) {
   note_a_win();
   const auto before = files_now();
   const Run check = sysop({"check"});
-  EXPECT_EQ(check.code, 1);
+  EXPECT_EQ(check.code, 0);
   EXPECT_EQ(check.out.rfind(NOTED, 0), 0u) << check.out;
   EXPECT_EQ(sysop({"scores", "--format", "json"}).code, 0);
   EXPECT_EQ(sysop({"players"}).code, 0);
@@ -271,7 +342,7 @@ TEST_F(UnfinishedWinTest, RepairReportsItAndChecksTheFilesAsTheWinLeavesThem) {
   EXPECT_TRUE(win_carried_out());
   // The restart cleared the 20 m marks; the standings still count them.
   EXPECT_EQ(run.out.rfind(NOTED, 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("SYSTEM.DAT: 20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"),
+  EXPECT_NE(run.out.find("\n  20 Meter leader W1WIN [50], a recompute gives ----- [0]\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("The win noted in QSOTRAK.LCK is carried out in every file now\n"

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "sysop/lockout.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
 
@@ -42,26 +44,71 @@ std::string csv_field(const std::string& text) {
   return out + "\"";
 }
 
+constexpr size_t LINE_WIDTH = 80;
+constexpr size_t COUNTS_INDENT = 6;
+
+// A category's name in three letters or fewer: a band as its metres, a
+// mode as its name's first letters.
+std::string short_name(Category c, const DoorConfig& config) {
+  const std::string name = category_name(c, config);
+  const size_t blank = name.find(' ');
+  return blank == std::string::npos ? name.substr(0, 3) : name.substr(0, blank);
+}
+
+// `text` after `lead`, broken at blanks into lines of at most LINE_WIDTH
+// columns, each line after the first indented as far as `lead`; a piece
+// without a blank longer than a line is broken where the line ends.
+std::vector<std::string> wrapped(const std::string& lead, const std::string& text) {
+  const size_t room = LINE_WIDTH - lead.size();
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  while (true) {
+    const std::string indent = lines.empty() ? lead : std::string(lead.size(), ' ');
+    if (rest.size() <= room) {
+      lines.push_back(indent + std::string(rest));
+      return lines;
+    }
+    size_t cut = rest.rfind(' ', room);
+    if (cut == std::string_view::npos || cut == 0) cut = room;
+    lines.push_back(indent + std::string(rest.substr(0, cut)));
+    rest.remove_prefix(cut);
+    if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
+}
+
+// Whether the door refuses the player as locked out: a line of the list
+// names him by the names the BBS gives, as sign-on reads it.
+bool locked_out(const PlayerRecord& r, std::string_view lockout_list) {
+  return list_names(lockout_list, list_name(text_of(r.first_name), text_of(r.last_name)));
+}
+
 }  // namespace
 
-std::string players_text(const Snapshot& snapshot) {
-  std::string out;
-  char line[512];
-  int used = std::snprintf(line, sizeof line, "%4s  %-24s  %-10s  %-14s", "#", "Name", "Call",
-                           "Selection");
+std::string players_text(const Snapshot& snapshot, std::string_view lockout_list) {
+  std::string out = formatted("%4s  %-30s  %-12s  %s\n", "#", "Name", "Call", "Selection");
+  std::string counts_header = std::string(COUNTS_INDENT, ' ');
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
-    used += std::snprintf(line + used, sizeof line - used, " %4.4s",
-                          category_name(c, snapshot.config));
+    counts_header += formatted("%4.3s", short_name(c, snapshot.config).c_str());
   }
-  out += std::string(line) + "\n";
+  out += shown_cp437(counts_header) + "\n";
   for (size_t i = 0; i < snapshot.players.size(); ++i) {
     const PlayerRecord& r = snapshot.players[i];
-    const CategoryCounts counts = category_counts(r);
-    used = std::snprintf(line, sizeof line, "%4zu  %-24.24s  %-10.10s  %-14.14s", i,
-                         bbs_name(r).c_str(), text_of(r.call_sign).c_str(),
-                         selection_name(r, snapshot.config).c_str());
-    for (int count : counts) used += std::snprintf(line + used, sizeof line - used, " %4d", count);
-    out += shown_cp437(line) + "\n";
+    std::string rest = formatted("%-12s  %s", text_of(r.call_sign).c_str(),
+                                 selection_name(r, snapshot.config).c_str());
+    if (locked_out(r, lockout_list)) rest += "  locked out";
+    const std::string name = bbs_name(r);
+    const std::string first = formatted("%4zu  %-30s  ", i, name.c_str()) + rest;
+    std::vector<std::string> lines;
+    if (first.size() <= LINE_WIDTH) {
+      lines.push_back(first);
+    } else {
+      lines = wrapped(formatted("%4zu  ", i), name);
+      lines.push_back(std::string(COUNTS_INDENT, ' ') + rest);
+    }
+    std::string counts = std::string(COUNTS_INDENT, ' ');
+    for (int count : category_counts(r)) counts += formatted("%4d", count);
+    lines.push_back(counts);
+    for (const std::string& line : lines) out += shown_cp437(line) + "\n";
   }
   return out;
 }
@@ -91,7 +138,7 @@ std::string players_csv(const Snapshot& snapshot) {
   return out;
 }
 
-std::string players_json(const Snapshot& snapshot) {
+std::string players_json(const Snapshot& snapshot, std::string_view lockout_list) {
   using Json = nlohmann::ordered_json;
   Json names = Json::array();
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
@@ -109,6 +156,7 @@ std::string players_json(const Snapshot& snapshot) {
                        {"band_select", r.band_select},
                        {"mode_select", r.mode_select},
                        {"selection", category_of_selection(r.band_select, r.mode_select)},
+                       {"locked_out", locked_out(r, lockout_list)},
                        {"counts", counts}});
   }
   Json doc;

@@ -40,35 +40,50 @@ class PlayersTest : public SysopTest {
   }
 };
 
+// Two lines a player within 80 columns: the record, his names as the BBS
+// gives them, call sign, selection and lock-out; then his 17 counts.
 TEST_F(PlayersTest, Text) {
+  write_bytes(LOCKOUT_LIST_FILE, "mary jones\r\nJOHN SMITHSON\r\nHANS MULLER  moved away\r\n");
   const std::vector<std::string> lines = lines_of(players("text"));
-  ASSERT_EQ(lines.size(), 6u);
-  const std::string header[] = {"Name", "Call", "Selection", " ALL", " 80 ", " 20 ", "  CW",
-                                "OSCA", "RTTY"};
-  for (const std::string& h : header) {
-    EXPECT_NE(lines[0].find(h), std::string::npos) << "header lacks " << h << ": " << lines[0];
-  }
-  struct Row {
-    int line;
-    std::string start;   // record, names, call sign, selection
-    std::string counts;  // ALL, the eight bands, the eight modes
+  const std::vector<std::string> expected = {
+      "   #  Name                            Call          Selection",
+      "       ALL  80  40  30  20  17  15  12  10  CW SSB Dig SST QRP  YL OSC RTT",
+      "   0  JOHN SMITH                      W1AW          20 Meter",
+      "        15   0   0   0  12   0   0   0   0   3   0   0   0   0   0   0   0",
+      "   1  MARY JONES                      KB9XYZ        ALL  locked out",
+      "        17   0   5   0  12   0   0   0   0   0   0   0   0   0   0   0   0",
+      "   2  HANS MULLER                     DL1ABC        RTTY  locked out",
+      "         2   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   2",
+      "   3  NORA NONE                       N0NE          ALL",
+      "         0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
+      "   4  ODD Name, \"Q\"                   K9ODD         ALL (30 00)",
+      "         0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
   };
-  const Row rows[] = {
-      {1, "   0  JOHN SMITH                W1AW        20 Meter      ",
-       "   15    0    0    0   12    0    0    0    0    3    0    0    0    0    0    0    0"},
-      {2, "   1  MARY JONES                KB9XYZ      ALL           ",
-       "   17    0    5    0   12    0    0    0    0    0    0    0    0    0    0    0    0"},
-      {3, "   2  HANS MULLER               DL1ABC      RTTY          ",
-       "    2    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    2"},
-      {4, "   3  NORA NONE                 N0NE        ALL           ",
-       "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0"},
-      {5, "   4  ODD Name, \"Q\"             K9ODD       ALL (30 00)   ",
-       "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0"},
+  EXPECT_EQ(lines, expected);
+}
+
+// The longest names and call sign still fit 80 columns, the names whole:
+// what does not fit its line goes on over the next. The lock-out list
+// names him, but the door reads a list line in pieces of 79 characters,
+// so that names of 81 never match: he is not locked out.
+TEST_F(PlayersTest, TextFitsEightyColumnsWithNamesWhole) {
+  const std::string first(40, 'F');
+  const std::string last = "VAN DER " + std::string(32, 'L');
+  const std::string call(20, 'C');
+  PlayerRecord longest = make_player(first.c_str(), last.c_str(), call.c_str());
+  write_competition({longest});
+  write_bytes(LOCKOUT_LIST_FILE, first + " " + last + "\r\n");
+  const std::vector<std::string> lines = lines_of(players("text"));
+  const std::vector<std::string> expected = {
+      "   #  Name                            Call          Selection",
+      "       ALL  80  40  30  20  17  15  12  10  CW SSB Dig SST QRP  YL OSC RTT",
+      "   0  " + first + " VAN DER",
+      "      " + std::string(32, 'L'),
+      "      " + call + "  ALL",
+      "         0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0",
   };
-  for (const Row& r : rows) {
-    EXPECT_EQ(lines[r.line].substr(0, r.start.size()), r.start);
-    EXPECT_EQ(lines[r.line].substr(r.start.size()), r.counts);
-  }
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST_F(PlayersTest, Csv) {
@@ -107,12 +122,15 @@ TEST_F(PlayersTest, CsvCellsAreNeverTakenForFormulas) {
 }
 
 TEST_F(PlayersTest, Json) {
+  write_bytes(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
   const nlohmann::json doc = nlohmann::json::parse(players("json"));
   expect_json_at(doc, {
       {"/categories/16", "RTTY"},
       {"/players/0/first_name", "JOHN"},
       {"/players/0/call_sign", "W1AW"},
       {"/players/0/selection", 4},
+      {"/players/0/locked_out", false},
+      {"/players/1/locked_out", true},
       {"/players/0/band_select", 0x10},
       {"/players/0/counts", {15, 0, 0, 0, 12, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0}},
       {"/players/2/display_name", "HANS Müller"},
@@ -126,7 +144,7 @@ TEST_F(PlayersTest, Json) {
 
 TEST_F(PlayersTest, NoPlayerFileListsNobody) {
   std::remove(PLAYER_FILE);
-  EXPECT_EQ(lines_of(players("text")).size(), 1u);
+  EXPECT_EQ(lines_of(players("text")).size(), 2u) << "the header's two lines";
   EXPECT_EQ(lines_of(players("csv")).size(), 1u);
   EXPECT_TRUE(nlohmann::json::parse(players("json"))["players"].empty());
 }

@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
+#include "sysop/tile_map.h"
 
 namespace qsotrak {
 
@@ -15,35 +16,70 @@ namespace {
 // Category 0 counts marks over every band and mode; the others count states.
 const char* count_unit(Category c) { return c == 0 ? "marks" : "states"; }
 
+// The files as the next door finds them once it holds the lock: the noted
+// win's WINNERS.DAT, its category's new beginning date, and its category
+// cleared in every record.
+void carry_out_in_memory(Snapshot& s, const WinnerBlock& won) {
+  s.winner = won;
+  s.winner_present = true;
+  store_text(s.standings.begin_date[won.win_category], won.win_date);
+  const Selection bits = category_selection(won.win_category);
+  for (PlayerRecord& r : s.players) {
+    for (StateIndex st = 0; st < STATE_COUNT; ++st) {
+      r.band_marks[st] &= static_cast<uint8_t>(~bits.band);
+      r.mode_marks[st] &= static_cast<uint8_t>(~bits.mode);
+    }
+  }
+}
+
 }  // namespace
 
-Scores gather_scores(const Snapshot& snapshot) {
-  const StandingsBlock& st = snapshot.standings;
+Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made) {
+  Snapshot files = snapshot;
+  if (note.note == WinNote::noted) carry_out_in_memory(files, note.won);
+  const StandingsBlock st = recompute_standings(files.players, files.standings);
   Scores scores;
-  scores.title = text_of(snapshot.config.board_title);
+  scores.made = made;
+  scores.title = text_of(files.config.board_title);
   scores.overall_leader = text_of(st.overall_leader);
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     CategoryScores& cs = scores.categories[c];
     cs.category = c;
-    cs.name = category_name(c, snapshot.config);
+    cs.name = category_name(c, files.config);
     cs.leader_call = text_of(st.leader_call[c]);
     cs.leader_count = st.leader_count[c];
     cs.competitors = st.competitors[c];
     cs.begin_date = text_of(st.begin_date[c]);
     int place = 0;
-    for (const Placing& p : standings_order(snapshot.players, c, TOP_PLACES)) {
-      const PlayerRecord& r = snapshot.players[p.record];
+    for (const Placing& p : standings_order(files.players, c, TOP_PLACES)) {
+      const PlayerRecord& r = files.players[p.record];
       Placed placed{++place, p.record, display_name(r), text_of(r.call_sign), p.count, {}};
       for (StateIndex s = 0; s < STATE_COUNT; ++s) placed.worked[s] = worked_in(r, c, s);
       cs.top.push_back(std::move(placed));
     }
   }
-  const WinnerBlock& w = snapshot.winner;
+  const WinnerBlock& w = files.winner;
   if (w.winner_name[0] != '\0') {
     scores.win = LatestWin{text_of(w.winner_name), text_of(w.winner_call), text_of(w.win_date),
-                           w.win_category, category_name(w.win_category, snapshot.config)};
+                           w.win_category, category_name(w.win_category, files.config)};
   }
   return scores;
+}
+
+Scores current_scores() {
+  // The note first: a win carried out meanwhile is then in the files read.
+  const WinNoteState note = read_lock_note();
+  return gather_scores(read_snapshot(), note, host().today());
+}
+
+std::string made_text(const Date& made) {
+  return formatted("%02d/%02d/%02d %02d:%02d", made.month, made.day, made.year % 100, made.hour,
+                   made.minute);
+}
+
+std::string made_iso(const Date& made) {
+  return formatted("%04d-%02d-%02dT%02d:%02d:%02d", made.year, made.month, made.day, made.hour,
+                   made.minute, made.second);
 }
 
 std::string scores_text(const Scores& scores) {
@@ -52,6 +88,7 @@ std::string scores_text(const Scores& scores) {
 
   if (!scores.title.empty()) line(scores.title);
   line("Worked All States competition: standings");
+  line("Made " + made_text(scores.made));
   line("");
   line("Latest win");
   if (scores.win) {
@@ -90,6 +127,7 @@ std::string scores_text(const Scores& scores) {
 std::string scores_json(const Scores& scores) {
   using Json = nlohmann::ordered_json;
   Json doc;
+  doc["made"] = made_iso(scores.made);
   doc["title"] = cp437_to_utf8(scores.title);
   if (scores.overall_leader.empty()) {
     doc["overall_leader"] = nullptr;
@@ -118,6 +156,13 @@ std::string scores_json(const Scores& scores) {
                      {"call", cp437_to_utf8(p.call)},
                      {"count", p.count}});
     }
+    // The leader's worked states, as the page's tile map marks them.
+    Json worked = Json::array();
+    if (!c.top.empty()) {
+      for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+        if (c.top.front().worked[s]) worked.push_back(STATE_CODES[s]);
+      }
+    }
     categories.push_back({{"category", c.category},
                           {"name", cp437_to_utf8(c.name)},
                           {"counts", count_unit(c.category)},
@@ -125,9 +170,18 @@ std::string scores_json(const Scores& scores) {
                           {"leader_count", c.leader_count},
                           {"competitors", c.competitors},
                           {"begin_date", cp437_to_utf8(c.begin_date)},
+                          {"leader_worked", std::move(worked)},
                           {"top", std::move(top)}});
   }
   doc["categories"] = std::move(categories);
+  // Where the page's tile map draws each state: row from the north, column
+  // from the west.
+  Json tiles = Json::array();
+  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+    const TilePlace at = tile_place(s);
+    tiles.push_back({{"state", STATE_CODES[s]}, {"row", at.row}, {"column", at.column}});
+  }
+  doc["tile_map"] = {{"rows", TILE_ROWS}, {"columns", TILE_COLUMNS}, {"tiles", std::move(tiles)}};
   return doc.dump(2) + "\n";
 }
 

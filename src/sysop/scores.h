@@ -1,6 +1,6 @@
-// The scores as the sysop publishes them: the honor roll and the latest
-// winner as the door shows them, and the first ten players of every
-// category, as an ANSI bulletin, plain text, a web page or JSON.
+// The scores as the sysop publishes them: the honor roll, the latest winner
+// and the first ten players of every category as the next caller finds
+// them, as an ANSI bulletin, plain text, a web page or JSON.
 #pragma once
 
 #include <array>
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "records/categories.h"
+#include "records/win_files.h"
 #include "sysop/snapshot.h"
 
 namespace qsotrak {
@@ -29,11 +31,11 @@ struct Placed {
 struct CategoryScores {
   Category category;
   std::string name;         // as the door names it; the configured eighth mode
-  std::string leader_call;  // the honor roll, from SYSTEM.DAT
+  std::string leader_call;  // the honor roll, recomputed from the player file
   int leader_count;
   int competitors;
-  std::string begin_date;
-  std::vector<Placed> top;  // from the player file
+  std::string begin_date;   // from SYSTEM.DAT
+  std::vector<Placed> top;  // from the same player file: its first is the leader
 };
 
 struct LatestWin {
@@ -45,13 +47,27 @@ struct LatestWin {
 };
 
 struct Scores {
+  Date made;                   // when, local time
   std::string title;           // QSOTRAK.CFG's board title; may be empty
   std::string overall_leader;  // empty when nobody has a mark
   std::array<CategoryScores, CATEGORY_COUNT> categories;
   std::optional<LatestWin> win;
 };
 
-Scores gather_scores(const Snapshot& snapshot);
+// The scores of `snapshot` as the next caller finds them: a win noted in
+// `note` and not yet carried out in every file is carried out first (in
+// memory), as the next door to take the lock does; the honor roll is then
+// recomputed from the player file, as the save of his visit does, so that
+// it and the first-ten lists agree, beside WINNERS.DAT and the beginning
+// dates of SYSTEM.DAT.
+Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made);
+// The scores of the door's files in the current directory, now.
+Scores current_scores();
+
+// When the scores were made: MM/DD/YY HH:MM, as the door writes dates, and
+// in ISO 8601 local time (2026-12-24T21:05:13).
+std::string made_text(const Date& made);
+std::string made_iso(const Date& made);
 
 // One screen for a BBS menu in code page 437, CR LF line ends: the honor
 // roll, the latest win and the overall top ten, within 80 columns and 23

@@ -39,10 +39,15 @@ class Bulletin {
  public:
   Bulletin() { out_ = "\x1b[0m\x1b[2J\x1b[H"; }
 
-  void border(char left, char right, const std::string& label = "") {
+  // A line of the box, with a label after its first line character, or
+  // with `right_label` before its last one.
+  void border(char left, char right, const std::string& label = "",
+              const std::string& right_label = "") {
     std::string inside;
     if (!label.empty()) inside = std::string(1, LINE) + " " + label + " ";
-    while (inside.size() < static_cast<size_t>(INSIDE)) inside += LINE;
+    const std::string end = right_label.empty() ? "" : " " + right_label + " " + LINE;
+    while (inside.size() + end.size() < static_cast<size_t>(INSIDE)) inside += LINE;
+    inside += end;
     out_ += BORDER + std::string(1, left) + inside + right + "\r\n";
   }
 
@@ -66,8 +71,8 @@ class Bulletin {
     row({{color, std::string(left, ' ')}, {color, text}});
   }
 
-  std::string finish() {
-    border(BOTTOM_LEFT, BOTTOM_RIGHT);
+  std::string finish(const std::string& right_label) {
+    border(BOTTOM_LEFT, BOTTOM_RIGHT, "", right_label);
     out_.insert(out_.size() - 2, "\x1b[0m");
     return out_;
   }
@@ -140,7 +145,7 @@ std::string scores_ansi(const Scores& scores) {
     if (first == 0 && top.empty()) pieces.push_back({LABEL, "Nobody has marked a state yet."});
     b.row(std::move(pieces));
   }
-  return b.finish();
+  return b.finish("Made " + made_text(scores.made));
 }
 
 }  // namespace qsotrak

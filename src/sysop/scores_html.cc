@@ -12,22 +12,33 @@ namespace qsotrak {
 
 namespace {
 
+// On a narrow screen (a phone, 400 px or less) nothing is cut off and the
+// page is no wider than the screen: a table that does not fit scrolls
+// inside its own box, and the tile map's squares shrink to its width.
 constexpr const char* STYLE = R"(
 body { font-family: sans-serif; color: #111; background: #fafafa; max-width: 64em;
-       margin: 1em auto; padding: 0 1em; }
+       margin: 1em auto; padding: 0 1em; overflow-wrap: anywhere; }
 h1 { font-size: 1.6em; }
 h2 { font-size: 1.2em; margin-top: 1.5em; }
+.scroll { max-width: 100%; overflow-x: auto; }
 table { border-collapse: collapse; margin: 0.5em 0; }
-th, td { padding: 0.2em 0.6em; border-bottom: 1px solid #ccc; text-align: left; }
+th, td { padding: 0.2em 0.6em; border-bottom: 1px solid #ccc; text-align: left;
+         overflow-wrap: normal; }
 td.n, th.n { text-align: right; }
-.category .parts { display: flex; flex-wrap: wrap; gap: 2em; align-items: flex-start; }
-figure { margin: 0.5em 0; }
+td.name { overflow-wrap: anywhere; }
+.category .parts { display: flex; flex-wrap: wrap; gap: 1em 2em; align-items: flex-start; }
+.category .parts > * { min-width: 0; max-width: 100%; }
+figure { margin: 0.5em 0; width: 26em; }
 figcaption { font-size: 0.9em; margin-top: 0.3em; }
-.map { display: grid; grid-template-columns: repeat(11, 2.2em);
-       grid-template-rows: repeat(8, 2.2em); gap: 3px; }
-.map span { display: flex; align-items: center; justify-content: center; font-size: 0.75em;
-            background: #ddd; color: #666; border-radius: 3px; }
+.map { display: grid; grid-template-columns: repeat(11, minmax(0, 1fr)); gap: 3px; }
+.map span { display: flex; align-items: center; justify-content: center; aspect-ratio: 1;
+            font-size: 0.75em; background: #ddd; color: #666; border-radius: 3px; }
 .map span.w { background: #1f8a5b; color: #fff; font-weight: bold; }
+@media (max-width: 32em) {
+  body { padding: 0 0.5em; }
+  table { font-size: 0.9em; }
+  th, td { padding: 0.2em 0.3em; }
+}
 )";
 
 // A text of the door's files as HTML text or attribute value.
@@ -79,14 +90,14 @@ std::string honor_roll(const Scores& scores) {
     out += "<strong id=\"overall-leader\">" + html(scores.overall_leader) + "</strong>, " +
            html(scores.categories[0].leader_call);
   }
-  out += "</p>\n<table id=\"honor-roll-table\">\n<thead><tr><th>Category</th><th>Leader</th>"
+  out += "</p>\n<div class=\"scroll\">\n<table id=\"honor-roll-table\">\n<thead><tr><th>Category</th><th>Leader</th>"
          "<th class=\"n\">Count</th><th class=\"n\">Competitors</th><th>Counts from</th>"
          "</tr></thead>\n<tbody>\n";
   for (const CategoryScores& c : scores.categories) {
     out += "<tr>" + cell(html(c.name)) + cell(html(c.leader_call)) + number(c.leader_count) +
            number(c.competitors) + cell(html(c.begin_date)) + "</tr>\n";
   }
-  return out + "</tbody>\n</table>\n</section>\n";
+  return out + "</tbody>\n</table>\n</div>\n</section>\n";
 }
 
 std::string tile_map(const CategoryScores& c, const Placed& leader) {
@@ -106,19 +117,34 @@ std::string tile_map(const CategoryScores& c, const Placed& leader) {
          " of 50 states</figcaption>\n</figure>\n";
 }
 
+// A category in which somebody has a state: its first ten and its
+// leader's tile map.
 std::string category(const CategoryScores& c) {
   std::string out = "<section class=\"category\" id=\"category-" + std::to_string(c.category) +
                     "\">\n<h2>" + html(c.name) + "</h2>\n";
-  if (c.top.empty()) return out + "<p>Nobody has a state here yet.</p>\n</section>\n";
-  out += "<div class=\"parts\">\n<table class=\"standings\">\n<thead><tr><th class=\"n\">Place"
-         "</th><th>Name</th><th>Call</th><th class=\"n\">" +
+  out += "<div class=\"parts\">\n<div class=\"scroll\">\n<table class=\"standings\">\n<thead><tr>"
+         "<th class=\"n\">Place</th><th>Name</th><th>Call</th><th class=\"n\">" +
          std::string(c.category == 0 ? "Marks" : "States") + "</th></tr></thead>\n<tbody>\n";
   for (const Placed& p : c.top) {
-    out += "<tr>" + number(p.place) + cell(html(p.name)) + cell(html(p.call)) +
+    out += "<tr>" + number(p.place) + "<td class=\"name\">" + html(p.name) + "</td>" +
+           cell(html(p.call)) +
            number(p.count) + "</tr>\n";
   }
-  out += "</tbody>\n</table>\n" + tile_map(c, c.top.front());
+  out += "</tbody>\n</table>\n</div>\n" + tile_map(c, c.top.front());
   return out + "</div>\n</section>\n";
+}
+
+// The categories in which nobody has a state, on one line.
+std::string empty_categories(const Scores& scores) {
+  std::string names;
+  for (const CategoryScores& c : scores.categories) {
+    if (!c.top.empty()) continue;
+    if (!names.empty()) names += ", ";
+    names += "<span class=\"empty\" id=\"category-" + std::to_string(c.category) + "-empty\">" +
+             html(c.name) + "</span>";
+  }
+  if (names.empty()) return "";
+  return "<p id=\"empty-categories\">Nobody has a state yet in " + names + ".</p>\n";
 }
 
 }  // namespace
@@ -129,10 +155,14 @@ std::string scores_html(const Scores& scores) {
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     "<title>" + title + ": Worked All States standings</title>\n<style>" +
                     STYLE + "</style>\n</head>\n<body>\n<h1>" + title +
-                    "</h1>\n<p>Worked All States competition: standings</p>\n";
+                    "</h1>\n<p>Worked All States competition: standings, made <time id=\"made\" "
+                    "datetime=\"" + made_iso(scores.made) + "\">" + made_text(scores.made) +
+                    "</time></p>\n";
   out += latest_win(scores) + honor_roll(scores);
-  for (const CategoryScores& c : scores.categories) out += category(c);
-  return out + "</body>\n</html>\n";
+  for (const CategoryScores& c : scores.categories) {
+    if (!c.top.empty()) out += category(c);
+  }
+  return out + empty_categories(scores) + "</body>\n</html>\n";
 }
 
 }  // namespace qsotrak

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim_files.h"
+#include "records/shared_files.h"
+#include "records/win_files.h"
 #include "support/sysop_fixture.h"
 
 namespace qsotrak {
@@ -49,7 +52,9 @@ struct TextCase {
 TEST_F(ScoresTest, Text) {
   const std::vector<std::string> out = split_lines(scores("text"), "\n");
   const TextCase cases[] = {
-      {"title", {"Test BBS WAS Competition", "Worked All States competition: standings"}},
+      {"title and when it was made",
+       {"Test BBS WAS Competition", "Worked All States competition: standings",
+        "Made 12/22/26 00:00"}},
       {"latest win",
        {"Latest win", "  Congratulations to John Smith!",
         "  W1AW is the latest to achieve WAS in our competition.",
@@ -83,6 +88,7 @@ TEST_F(ScoresTest, Text) {
 TEST_F(ScoresTest, Json) {
   const nlohmann::json doc = nlohmann::json::parse(scores("json"));
   expect_json_at(doc, {
+      {"/made", "2026-12-22T00:00:00"},
       {"/title", "Test BBS WAS Competition"},
       {"/overall_leader/name", "MARY JONES"},
       {"/overall_leader/call", "KB9XYZ"},
@@ -104,7 +110,15 @@ TEST_F(ScoresTest, Json) {
       {"/categories/0/competitors", 4},
       {"/categories/0/begin_date", "01/01/26"},
       {"/categories/0/top/2/count", 2},
+      {"/categories/4/leader_worked",
+       {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "FL", "GA", "HI", "ID"}},
+      {"/categories/3/leader_worked", nlohmann::json::array()},
+      {"/tile_map/rows", 8},
+      {"/tile_map/columns", 11},
+      {"/tile_map/tiles/0", {{"state", "AL"}, {"row", 7}, {"column", 7}}},
+      {"/tile_map/tiles/1", {{"state", "AK"}, {"row", 1}, {"column", 1}}},
   });
+  EXPECT_EQ(doc["tile_map"]["tiles"].size(), 50u);
   EXPECT_EQ(doc["categories"].size(), 17u);
   EXPECT_EQ(doc["categories"][0]["top"].size(), 3u);
 }
@@ -156,6 +170,7 @@ TEST_F(ScoresTest, Ansi) {
       {18, "be dated ON or AFTER 03/04/26"},
       {20, " 1. KB9XYZ      17  2. W1AW        15  3. DL1ABC       2 "},
       {23, "\xC8\xCD\xCD"},
+      {23, "\xCD Made 12/22/26 00:00 \xCD\xBC"},
   };
   for (const Row& r : rows) {
     EXPECT_NE(visible(lines[r.row - 1]).find(r.text), std::string::npos)
@@ -190,6 +205,119 @@ TEST_F(ScoresTest, HtmlEscapesAndConvertsNames) {
   EXPECT_NE(page.find("K1&lt;I&gt;"), std::string::npos);
   EXPECT_EQ(page.find("K1<I>"), std::string::npos);
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+}
+
+// The leader in the honor roll is the first of the category's first ten,
+// with the same count, in every category.
+void expect_honor_roll_agrees_with_first_ten(const nlohmann::json& doc) {
+  for (const auto& c : doc["categories"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    if (c["top"].empty()) {
+      EXPECT_EQ(c["leader_call"], "-----");
+      EXPECT_EQ(c["leader_count"], 0);
+      EXPECT_EQ(c["competitors"], c["category"] == 0 ? c["competitors"] : nlohmann::json(0));
+    } else {
+      EXPECT_EQ(c["leader_call"], c["top"][0]["call"]);
+      EXPECT_EQ(c["leader_count"], c["top"][0]["count"]);
+    }
+  }
+}
+
+class ScoresAfterAWinTest : public ScoresTest {
+ protected:
+  static constexpr int TWENTY_METERS = 4;
+  // Win Ner has just won 20 m: the door has recorded the win, and SYSTEM.DAT
+  // still holds the standings of his save, which name him 20 m leader with
+  // 50, until the next visit's save.
+  void SetUp() override {
+    ScoresTest::SetUp();
+    std::vector<PlayerRecord> players = small_competition();
+    PlayerRecord win = make_player("WIN", "NER", "W1WIN");
+    mark(win, STATE_COUNT, 0x10, 0);
+    players.push_back(win);
+    write_competition(players);
+    current_player = win;
+    current_index = 4;
+  }
+  void win() {
+    ASSERT_TRUE(record_category_win(TWENTY_METERS, "12/24/26"));
+    reset_layers_under_test();
+    ASSERT_EQ(standings_on_disk().leader_count[TWENTY_METERS], 50) << "the standings lag";
+  }
+};
+
+TEST_F(ScoresAfterAWinTest, HonorRollAndFirstTenAgree) {
+  win();
+  const nlohmann::json doc = nlohmann::json::parse(scores("json"));
+  expect_json_at(doc, {
+      {"/latest_win/name", "WIN NER"},
+      {"/latest_win/category", TWENTY_METERS},
+      {"/categories/4/leader_call", "-----"},
+      {"/categories/4/leader_count", 0},
+      {"/categories/4/competitors", 0},
+      {"/categories/4/begin_date", "12/24/26"},
+      {"/categories/4/top", nlohmann::json::array()},
+      {"/categories/0/leader_call", "KB9XYZ"},
+      {"/categories/0/competitors", 5},
+      {"/overall_leader/name", "MARY JONES"},
+  });
+  expect_honor_roll_agrees_with_first_ten(doc);
+
+  const std::vector<std::string> text = split_lines(scores("text"), "\n");
+  for (const std::string& line :
+       {std::string("  20 Meter    -----                      0            0  12/24/26"),
+        std::string("  Overall leader: MARY JONES, KB9XYZ")}) {
+    EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
+  }
+  const auto twenty = std::find(text.begin(), text.end(), "First ten: 20 Meter (states)");
+  ASSERT_NE(twenty, text.end());
+  EXPECT_EQ(*(twenty + 1), "  Nobody has a state here yet.");
+}
+
+// A win noted in QSOTRAK.LCK and not yet carried out (its door was killed,
+// or is recording it right now): the scores show it carried out, as the
+// next door will, and change no file.
+TEST_F(ScoresAfterAWinTest, NotedWinIsShownCarriedOut) {
+  sim.disk.fail(FileOp::open, 0, ENOSPC, WINNER_TEMP_FILE);
+  ASSERT_EQ(exit_code_of([] { record_category_win(TWENTY_METERS, "12/24/26"); }), 1);
+  sim.disk.clear_faults();
+  reset_layers_under_test();
+  const auto before = files_now();
+  ASSERT_NE(read_bytes(LOCK_FILE), "");
+
+  const nlohmann::json doc = nlohmann::json::parse(scores("json"));
+  expect_json_at(doc, {
+      {"/latest_win/name", "WIN NER"},
+      {"/latest_win/date", "12/24/26"},
+      {"/categories/4/begin_date", "12/24/26"},
+      {"/categories/4/top", nlohmann::json::array()},
+      {"/categories/4/leader_call", "-----"},
+  });
+  expect_honor_roll_agrees_with_first_ten(doc);
+  EXPECT_EQ(files_now(), before);
+  EXPECT_NE(read_bytes(LOCK_FILE), "") << "left for the next door";
+}
+
+TEST_F(ScoresTest, TheLeadersWorkedStatesAreThoseTheMapMarks) {
+  const nlohmann::json doc = nlohmann::json::parse(scores("json"));
+  const std::string page = scores("html");
+  for (const auto& c : doc["categories"]) {
+    const std::string id = "id=\"category-" + std::to_string(c["category"].get<int>()) + "\"";
+    const size_t at = page.find(id);
+    if (c["top"].empty()) {
+      EXPECT_EQ(at, std::string::npos) << "no section of its own for " << id;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << id;
+    const std::string section = page.substr(at, page.find("</section>", at) - at);
+    std::vector<std::string> marked;
+    const std::string tile = "<span class=\"w\"";
+    for (size_t t = section.find(tile); t != std::string::npos; t = section.find(tile, t + 1)) {
+      const size_t code = section.find('>', t) + 1;
+      marked.push_back(section.substr(code, 2));
+    }
+    EXPECT_EQ(nlohmann::json(marked), c["leader_worked"]) << id;
+  }
 }
 
 }  // namespace

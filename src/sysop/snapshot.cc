@@ -16,7 +16,6 @@ namespace qsotrak {
 
 namespace {
 
-constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 constexpr size_t READ_PIECE = 64 * 1024;
 
 [[noreturn]] void cannot_read(const char* name) {
@@ -95,16 +94,12 @@ Snapshot read_snapshot() {
 
 std::optional<std::string> read_text_file(const char* name) { return read_whole(name); }
 
-std::optional<WinnerBlock> read_unfinished_win() {
+WinNoteState read_lock_note() {
   std::unique_ptr<File> f = open_existing(LOCK_FILE);
-  if (f == nullptr) return std::nullopt;
-  WinnerBlock won{};
-  switch (read_win_note(*f, won)) {
-    case WinNote::noted: return won;
-    case WinNote::none: return std::nullopt;
-    case WinNote::unreadable: break;
-  }
-  cannot_read(LOCK_FILE);
+  if (f == nullptr) return {};
+  WinNoteState state = read_win_note(*f);
+  if (state.note == WinNote::unreadable) cannot_read(LOCK_FILE);
+  return state;
 }
 
 }  // namespace qsotrak

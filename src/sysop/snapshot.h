@@ -21,8 +21,12 @@
 
 #include "door/door_config.h"
 #include "records/data_files.h"
+#include "records/win_files.h"
 
 namespace qsotrak {
+
+// The door's configuration: without it no door runs in a directory.
+constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 
 struct Snapshot {
   // QSOTRAK.DAT: its bytes as read, and the whole records among them.
@@ -52,12 +56,12 @@ struct Snapshot {
 // current directory.
 Snapshot read_snapshot();
 
-// The win noted in QSOTRAK.LCK and not yet carried out; none when there is
-// no such note or no lock file. Never while this process holds the
-// competition lock: a record lock ends when the process closes any
-// descriptor of its file, so the lock file opened and closed again here
-// would let the lock go.
-std::optional<WinnerBlock> read_unfinished_win();
+// What QSOTRAK.LCK holds: no note (also when there is no lock file), a win
+// noted and not yet carried out, or bytes that no run carries out. Never
+// while this process holds the competition lock: a record lock ends when
+// the process closes any descriptor of its file, so the lock file opened
+// and closed again here would let the lock go (read lock_file() then).
+WinNoteState read_lock_note();
 
 // The bytes of a text file such as WASNOT.TXT; none when it is missing.
 std::optional<std::string> read_text_file(const char* name);

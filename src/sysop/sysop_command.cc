@@ -41,10 +41,14 @@ constexpr const char* FOOTER =
     "paths (such as -o FILE) are then taken from there.\n"
     "\n"
     "Exit codes:\n"
-    "  0  done; for check: the files are sound (or sound after --repair)\n"
+    "  0  done; for check: no damage (standings that a door has not refreshed\n"
+    "     yet, a win that the next door carries out and warnings are none)\n"
     "  1  a wrong command line, a file that could not be read or written, the\n"
-    "     door's lock (QSOTRAK.LCK) not had within 10 seconds, or files that\n"
-    "     check found wrong\n"
+    "     door's lock (QSOTRAK.LCK) not had within 10 seconds, or damage that\n"
+    "     check found\n"
+    "  2  check: no door directory here (no QSOTRAK.CFG), or a file missing\n"
+    "     that the door needs and does not make itself (WINNERS.DAT beside\n"
+    "     SYSTEM.DAT)\n"
     "\n"
     "check --repair, lock and unlock hold the door's lock while they read and\n"
     "write, as the doors do; scores, players and check only read.\n";
@@ -71,7 +75,7 @@ void deliver(const Options& options, const std::string& bytes) {
 }
 
 void run_scores(const Options& options) {
-  const Scores scores = gather_scores(read_snapshot());
+  const Scores scores = current_scores();
   if (options.format == "ansi") {
     deliver(options, scores_ansi(scores));
   } else if (options.format == "html") {
@@ -85,56 +89,14 @@ void run_scores(const Options& options) {
 
 void run_players(const Options& options) {
   const Snapshot snapshot = read_snapshot();
+  const std::string lockout_list = read_text_file(LOCKOUT_LIST_FILE).value_or("");
   if (options.format == "csv") {
     deliver(options, players_csv(snapshot));
   } else if (options.format == "json") {
-    deliver(options, players_json(snapshot));
+    deliver(options, players_json(snapshot, lockout_list));
   } else {
-    deliver(options, players_text(snapshot));
+    deliver(options, players_text(snapshot, lockout_list));
   }
-}
-
-void report(const std::vector<Problem>& problems) {
-  for (const Problem& p : problems) say(p.text + "\n");
-}
-
-std::string count_of(size_t n) {
-  return std::to_string(n) + (n == 1 ? " problem" : " problems");
-}
-
-// check reads without the lock; check --repair holds it from before its
-// first read of the data files to after its last write, and taking it
-// carries out a win noted in QSOTRAK.LCK first. That note is read before
-// (read_unfinished_win) and reported with the rest.
-int run_check(const Options& options) {
-  const std::optional<WinnerBlock> noted = read_unfinished_win();
-  std::optional<CompetitionLock> lock;
-  if (options.repair) lock.emplace(SYSOP_LOCK_FAILURE);
-  const Snapshot snapshot = read_snapshot();
-  std::vector<Problem> problems = find_problems(snapshot);
-  if (noted) problems.insert(problems.begin(), unfinished_win_problem(*noted, snapshot.config));
-  if (problems.empty()) {
-    say("The files are sound.\n");
-    return 0;
-  }
-  report(problems);
-  say(count_of(problems.size()) + " found.\n");
-  if (!options.repair) return 1;
-
-  const std::vector<std::string> done = repair_files(snapshot, problems);
-  if (done.empty()) {
-    say("None of them can be repaired here; nothing was changed.\n");
-    return 1;
-  }
-  for (const std::string& line : done) say(line + "\n");
-  const std::vector<Problem> left = find_problems(read_snapshot());
-  if (left.empty()) {
-    say("The files are sound now.\n");
-    return 0;
-  }
-  say(count_of(left.size()) + " left for you to mend:\n");
-  report(left);
-  return 1;
 }
 
 // lock and unlock read WASNOT.TXT and write it under the competition lock,
@@ -269,10 +231,12 @@ void sysop_main(int argc, const char* const* argv) {
                       "(-o - is the standard output)")
       ->type_name("FILE");
 
-  CLI::App* check = app.add_subcommand("check", "reads every data file and reports what is wrong");
+  CLI::App* check = app.add_subcommand(
+      "check", "reads every data file and reports damage, warnings and what is out of date");
   check->add_flag("--repair", options.repair,
-                  "cut a trailing piece off QSOTRAK.DAT and write the recomputed standings,\n"
-                  "after copying each file changed to QSOTRAK.BAK or SYSTEM.BAK");
+                  "cut a trailing piece off QSOTRAK.DAT, write the recomputed standings and\n"
+                  "clear a win note that no door carries out, after copying each file\n"
+                  "changed to QSOTRAK.BAK, SYSTEM.BAK or WINNOTE.BAK; logged in QSOTRAK.LOG");
 
   CLI::App* lock = app.add_subcommand("lock", "puts a player on the lock-out list WASNOT.TXT");
   CLI::App* unlock = app.add_subcommand("unlock", "takes a player off WASNOT.TXT");
@@ -310,7 +274,7 @@ void sysop_main(int argc, const char* const* argv) {
   int code = 0;
   if (*scores) run_scores(options);
   if (*players) run_players(options);
-  if (*check) code = run_check(options);
+  if (*check) code = run_check(options.repair);
   if (*lock) run_lock(options);
   if (*unlock) run_unlock(options);
   end_program(code);

@@ -135,7 +135,7 @@ TEST_F(SysopCommandTest, OutputRefusesTheDoorsFilesAndWhatIsNoRegularFile) {
     for (const char* extension : {".TMP", ".BAK"}) refused.push_back({stem + std::string(extension), DOOR_FILE});
   }
   for (const char* name : {"QSOTRAK.CFG", "QSOTRAK.DAT", "SYSTEM.DAT", "WINNERS.DAT", "WASSO.TXT",
-                           "WASNOT.TXT", "QSOTRAK.LCK", "QSOTRAK.LOG"}) {
+                           "WASNOT.TXT", "QSOTRAK.LCK", "QSOTRAK.LOG", "WINNOTE.BAK"}) {
     refused.push_back({name, DOOR_FILE});
   }
   const size_t door_files = refused.size();
@@ -235,6 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Usage{"Help", {"--help"}, 0, "Usage: qsotrak-sysop [OPTIONS] SUBCOMMAND", ""},
         Usage{"HelpListsEveryCommand", {"--help"}, 0, "unlock", ""},
+        Usage{"HelpGivesChecksOwnExitCode", {"--help"}, 0,
+              "  2  check: no door directory here (no QSOTRAK.CFG)", ""},
         Usage{"CommandHelp", {"scores", "--help"}, 0, "--format", ""},
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
         Usage{"UnknownCommand", {"delete", "John"}, 1, "",

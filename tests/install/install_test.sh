@@ -18,6 +18,11 @@ test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
 test -f "$examples/door32.sys"
 test -f "$examples/DOOR.SYS"
+for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate; do
+  test -f "$examples/$example"
+done
+test -f "$scratch/prefix/share/man/man6/qsotrak.6"
+test -f "$scratch/prefix/share/man/man8/qsotrak-sysop.8"
 
 mkdir "$scratch/door"
 cp "$examples/QSOTRAK.CFG" "$examples/DORINFO1.DEF" "$scratch/door/"

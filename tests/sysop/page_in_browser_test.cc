@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "program_run.h"
 #include "support/sysop_fixture.h"
 
@@ -79,6 +81,7 @@ class PageInBrowserTest : public SysopTest {
     char profile[] = "/tmp/qsotrak-chromium-XXXXXX";
     EXPECT_NE(mkdtemp(profile), nullptr);
     std::vector<std::string> argv{chromium,
+                                  "--no-default-browser-check",
                                   "--headless",
                                   "--disable-gpu",
                                   "--no-first-run",
@@ -143,10 +146,128 @@ TEST_F(PageInBrowserTest, TablesAndTileMapReadBackFromTheDocument) {
                      "title=\"ALABAMA\">AL</span>"),
             std::string::npos);
   EXPECT_NE(map.find("W1AW: 12 of 50 states"), std::string::npos);
-  EXPECT_NE(section(dom, "id=\"category-3\"").find("Nobody has a state here yet."),
+  EXPECT_EQ(dom.find("id=\"category-3\""), std::string::npos) << "no section of its own";
+  EXPECT_NE(dom.find("<span class=\"empty\" id=\"category-3-empty\">30 Meter</span>"),
             std::string::npos);
 
   EXPECT_NE(dom.find("<strong class=\"winner-name\">John Smith</strong>"), std::string::npos);
+}
+
+// Measures the page in frames of the given widths, as a phone and a desk
+// show it, and reads its tables and tile map back from each. The page is
+// the frame's srcdoc, so that the wrapper's script may read it; the
+// results go into the wrapper's document, which Chromium dumps.
+constexpr const char* MEASURE = R"(
+<pre id="measures"></pre>
+<script>
+window.addEventListener('load', () => {
+  const results = [];
+  for (const frame of document.querySelectorAll('iframe')) {
+    const d = frame.contentDocument;
+    const width = d.documentElement.clientWidth;
+    const cut = [];
+    const label = e => e.tagName + (e.id ? '#' + e.id : '') + (e.className ? '.' + e.className : '');
+    for (const e of d.body.querySelectorAll('*')) {
+      const box = e.closest('.scroll');
+      if (box && box !== e) continue;  // it scrolls inside its own box
+      const r = e.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      if (r.left < -0.5 || r.right > width + 0.5) cut.push(label(e) + ' ' + r.left + '..' + r.right);
+      if (box && getComputedStyle(box).overflowX !== 'auto') cut.push(label(e) + ' does not scroll');
+    }
+    const rows = table => table ? [...table.tBodies[0].rows].map(
+        row => [...row.cells].map(c => c.textContent)) : [];
+    const map = d.querySelector('#category-4 .map');
+    const tiles = map ? [...map.querySelectorAll('span')] : [];
+    const mapBox = map ? map.getBoundingClientRect() : null;
+    const outside = tiles.filter(t => {
+      const r = t.getBoundingClientRect();
+      return r.left < mapBox.left - 0.5 || r.right > mapBox.right + 0.5;
+    });
+    results.push({
+      width: width,
+      document: d.documentElement.scrollWidth,
+      cut: cut,
+      honor_roll: rows(d.getElementById('honor-roll-table')),
+      twenty: rows(d.querySelector('#category-4 table')),
+      worked: tiles.filter(t => t.classList.contains('w')).map(t => t.textContent),
+      tiles: tiles.length,
+      tiles_outside: outside.length,
+      smallest_tile: Math.min(...tiles.map(t => t.getBoundingClientRect().width)),
+      empty: (d.getElementById('empty-categories') || {}).textContent || ''
+    });
+  }
+  document.getElementById('measures').textContent = JSON.stringify(results);
+});
+</script>
+)";
+
+std::string attribute(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST_F(PageInBrowserTest, FitsAPhoneAndADeskWithNothingCutOff) {
+  std::vector<PlayerRecord> players = small_competition();
+  PlayerRecord longest = make_player("BART", "LONG", "K1LONG");
+  store_text(longest.display_first, "BARTHOLOMEW-MAXIMILIAN-ALEXANDER-JOHNSON");
+  store_text(longest.display_last, "FEATHERSTONEHAUGH-WORTHINGTON-SMYTHE");
+  mark(longest, 13, 0x10, 0);  // 20 m, ahead of John and Mary
+  players.push_back(longest);
+  write_competition(players);
+  write_config(std::string(60, 'W').c_str(), "RTTY", "01/01/26");  // a title without a blank
+
+  const sysop_tests::ProgramResult made = run_binary(
+      {QSOTRAK_SYSOP_BINARY, "-C", dir, "scores", "--format", "html", "-o", "scores.html"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  const std::string page = read_file("scores.html");
+  std::string wrapper = "<!DOCTYPE html>\n<html><body>\n";
+  for (int width : {400, 1280}) {
+    wrapper += "<iframe style=\"width: " + std::to_string(width) +
+               "px; height: 900px; border: 0\" srcdoc=\"" + attribute(page) + "\"></iframe>\n";
+  }
+  write_file("measure.html", wrapper + MEASURE + "</body></html>\n");
+
+  const std::string dom = dom_of(dir + "/measure.html");
+  const size_t from = dom.find("<pre id=\"measures\">");
+  ASSERT_NE(from, std::string::npos) << dom.substr(0, 2000);
+  const size_t start = from + std::strlen("<pre id=\"measures\">");
+  const nlohmann::json measures =
+      nlohmann::json::parse(unescape(dom.substr(start, dom.find("</pre>", start) - start)));
+  ASSERT_EQ(measures.size(), 2u);
+
+  const std::string long_name =
+      "BARTHOLOMEW-MAXIMILIAN-ALEXANDER-JOHNSON FEATHERSTONEHAUGH-WORTHINGTON-SMYTHE";
+  const std::vector<std::string> twenty_row = {"20 Meter", "K1LONG", "13", "3", "01/01/26"};
+  const std::vector<std::vector<std::string>> twenty = {{"1", long_name, "K1LONG", "13"},
+                                                       {"2", "JOHN SMITH", "W1AW", "12"},
+                                                       {"3", "MARY JONES", "KB9XYZ", "12"}};
+  const std::vector<std::string> thirteen = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT",
+                                             "DE", "FL", "GA", "HI", "ID", "IL"};
+  for (const nlohmann::json& m : measures) {
+    SCOPED_TRACE("frame " + m["width"].dump() + " px wide");
+    EXPECT_LE(m["document"].get<int>(), m["width"].get<int>()) << "the page is wider than the screen";
+    EXPECT_EQ(m["cut"], nlohmann::json::array()) << "cut off";
+    ASSERT_EQ(m["honor_roll"].size(), 17u);
+    EXPECT_EQ(m["honor_roll"][4], twenty_row);
+    EXPECT_EQ(m["twenty"], twenty);
+    EXPECT_EQ(m["tiles"], 50);
+    EXPECT_EQ(m["tiles_outside"], 0);
+    EXPECT_GE(m["smallest_tile"].get<double>(), 20.0) << "a tile too small to read";
+    EXPECT_EQ(m["worked"], thirteen);
+    EXPECT_EQ(m["empty"], "Nobody has a state yet in 80 Meter, 30 Meter, 17 Meter, 15 Meter, "
+                          "12 Meter, 10 Meter, SSB, Digital, SSTV, QRP, YL, OSCAR.");
+  }
+  EXPECT_LE(measures[0]["width"].get<int>(), 400);
 }
 
 }  // namespace

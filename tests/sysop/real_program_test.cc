@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -93,6 +94,43 @@ TEST_F(RealProgramTest, WaitsForTheLockThatAnotherProcessHolds) {
   const sysop_tests::ProgramResult run = sysop.finish();
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "Mary Jones\r\n");
+}
+
+// check's exit codes as a cron job sees them: 0 for sound files, standings
+// that lag normal play included; 1 for damage; 2 for no door here.
+TEST_F(RealProgramTest, CheckExitCodes) {
+  struct Case {
+    const char* what;
+    std::function<void()> files;
+    int code;
+  };
+  const Case cases[] = {
+      {"sound", [&] { write_competition(small_competition()); }, 0},
+      {"standings behind a registration",
+       [&] {
+         write_competition(small_competition());
+         write_file(PLAYER_FILE, read_file(PLAYER_FILE) +
+                                     testing_players::image(testing_players::make_player(
+                                         "NEW", "COMER", "K1NEW")));
+       },
+       0},
+      {"no QSOTRAK.CFG: no door directory", [] {}, 2},
+      {"bytes in QSOTRAK.LCK that are no note",
+       [&] {
+         write_competition(small_competition());
+         write_file("QSOTRAK.LCK", "QSOWIN01 cut short");
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::filesystem::remove_all(entry.path());
+    }
+    c.files();
+    const sysop_tests::ProgramResult run = run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "check"});
+    EXPECT_EQ(run.code, c.code) << run.out << run.err;
+  }
 }
 
 }  // namespace
