@@ -120,6 +120,9 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
+    // Said on the door's error stream, which the failure context shows.
+    const char* why = strerror(errno);
+    const ssize_t ignored [[maybe_unused]] = write(2, why, strlen(why));
     _exit(127);
   }
   close(err_pipe[1]);
