@@ -5,15 +5,10 @@
 
 #include "door/door_config.h"
 #include "support/door_fixture.h"
+#include "support/dos_lines.h"
 
 namespace qsotrak {
 namespace {
-
-std::string dos_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // What a DOOR32.SYS gives the door: every field that the reader fills.
 struct Door32Fields {

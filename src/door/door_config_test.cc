@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "support/door_fixture.h"
+#include "support/dos_lines.h"
 
 namespace qsotrak {
 namespace {
-
-// Joins lines with CR LF after each one.
-std::string dos_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // A drop file of twelve lines; `changes` replaces lines by their number.
 std::string drop_lines(const std::vector<std::pair<int, std::string>>& changes) {

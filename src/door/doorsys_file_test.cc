@@ -4,15 +4,10 @@
 
 #include "door/door_config.h"
 #include "support/door_fixture.h"
+#include "support/dos_lines.h"
 
 namespace qsotrak {
 namespace {
-
-std::string dos_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // A DOOR.SYS of `count` lines (31 or 52) as a BBS writes it; `changes`
 // replaces lines by their number. The lines the door does not use hold

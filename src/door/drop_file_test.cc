@@ -7,15 +7,10 @@
 #include "door/drop_file_readers.h"
 #include "platform/sim_files.h"
 #include "support/door_fixture.h"
+#include "support/dos_lines.h"
 
 namespace qsotrak {
 namespace {
-
-std::string dos_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // One caller, MARY JONES, in each format.
 std::vector<std::string> dorinfo_lines() {
