@@ -61,23 +61,29 @@ uint64_t nonzero_bytes(uint64_t word) {
   return ((low | word) >> 7) & LOW_BIT_OF_EACH_BYTE;
 }
 
+uint64_t load_word(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 Glance glance(const uint8_t* marks) {
-  uint64_t any = 0;
-  uint64_t nonzero = 0;  // per byte lane: how many of its 7 bytes are not zero
-  for (int w = 0; w < 6; ++w) {
-    uint64_t word;
-    std::memcpy(&word, marks + 8 * w, sizeof word);
-    any |= word;
-    nonzero += nonzero_bytes(word);
-  }
-  const uint64_t tail = static_cast<uint64_t>(marks[48]) | static_cast<uint64_t>(marks[49]) << 8;
-  any |= tail;
-  nonzero += nonzero_bytes(tail);
+  const uint64_t w0 = load_word(marks), w1 = load_word(marks + 8), w2 = load_word(marks + 16),
+                 w3 = load_word(marks + 24), w4 = load_word(marks + 32), w5 = load_word(marks + 40);
+  const uint64_t w6 = static_cast<uint64_t>(marks[48]) | static_cast<uint64_t>(marks[49]) << 8;
+  uint64_t any = w0 | w1 | w2 | w3 | w4 | w5 | w6;
+  Glance g;
+  // A player with no mark in these bytes, as many who registered and never
+  // marked a state, needs no count.
+  if (any == 0) return g;
+  // Per byte lane: how many of its 7 bytes are not zero.
+  const uint64_t nonzero = nonzero_bytes(w0) + nonzero_bytes(w1) + nonzero_bytes(w2) +
+                           nonzero_bytes(w3) + nonzero_bytes(w4) + nonzero_bytes(w5) +
+                           nonzero_bytes(w6);
   // The bits set in any byte: all eight bytes of `any` folded into one.
   any |= any >> 32;
   any |= any >> 16;
   any |= any >> 8;
-  Glance g;
   g.any = static_cast<uint8_t>(any);
   // The eight lanes summed into the top byte; at most 50, so no lane carries.
   g.states = static_cast<uint8_t>((nonzero * LOW_BIT_OF_EACH_BYTE) >> 56);
