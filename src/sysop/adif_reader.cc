@@ -1,0 +1,195 @@
+// The ADIF reader: one pass over the file's bytes, tag by tag.
+#include "sysop/adif_reader.h"
+
+#include <cstring>
+
+#include "platform/fixed_text.h"
+
+namespace qsotrak {
+
+namespace {
+
+constexpr std::string_view END_OF_RECORD = "<EOR>";
+constexpr std::string_view END_OF_HEADER = "<EOH>";
+// A length of more digits than this is no length a log can have, and
+// could not be added to an offset without overflowing.
+constexpr size_t MAX_LENGTH_DIGITS = 9;
+
+// Whether `text` has `upper` at `at`, folding only the ASCII letters.
+bool folded_at(std::string_view text, size_t at, std::string_view upper) {
+  if (at > text.size() || text.size() - at < upper.size()) return false;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (ascii_upper(text[at + i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+// The position of the next `marker` (<EOR> or <EOH>, in any case) in
+// `text` at or after `from`; npos when there is none.
+size_t find_marker(std::string_view text, size_t from, std::string_view marker) {
+  while (from < text.size()) {
+    const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
+    if (lt == nullptr) return std::string_view::npos;
+    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+    if (folded_at(text, at, marker)) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Whether a field's data holds an <EOR> or <EOH>: its length then runs
+// past the end of its record (or of the header), which no logging program
+// writes, so the length is damaged.
+bool holds_end_marker(std::string_view data) {
+  return find_marker(data, 0, END_OF_RECORD) != std::string_view::npos ||
+         find_marker(data, 0, END_OF_HEADER) != std::string_view::npos;
+}
+
+enum class TagKind { field, end_of_header, end_of_record, malformed };
+
+struct Tag {
+  TagKind kind;
+  std::string_view name;
+  size_t length = 0;
+  size_t data_at = 0;          // the first byte after the '>'
+  const char* problem = nullptr;  // for a malformed tag
+};
+
+Tag malformed(const char* problem) { return {TagKind::malformed, {}, 0, 0, problem}; }
+
+// The tag whose '<' is at `lt`.
+Tag read_tag(std::string_view bytes, size_t lt) {
+  size_t gt = lt + 1;
+  while (gt < bytes.size() && bytes[gt] != '>' && bytes[gt] != '<') ++gt;
+  if (gt == bytes.size() || bytes[gt] == '<') return malformed("a tag without its closing '>'");
+  const std::string_view inside = bytes.substr(lt + 1, gt - lt - 1);
+  const size_t colon = inside.find(':');
+  const std::string_view name = inside.substr(0, colon);
+  if (name.empty()) return malformed("a tag without a name");
+  // The two markers take no length; one written with a length of its own
+  // (<EOR:0>) is still the marker.
+  if (adif_name_is(name, "EOR")) return {TagKind::end_of_record, name, 0, gt + 1};
+  if (adif_name_is(name, "EOH")) return {TagKind::end_of_header, name, 0, gt + 1};
+  if (colon == std::string_view::npos) return malformed("a field without a length");
+  std::string_view length_text = inside.substr(colon + 1);
+  length_text = length_text.substr(0, length_text.find(':'));  // the type follows
+  if (length_text.empty() || length_text.size() > MAX_LENGTH_DIGITS) {
+    return malformed("a field whose length is not a number");
+  }
+  size_t length = 0;
+  for (char c : length_text) {
+    if (c < '0' || c > '9') return malformed("a field whose length is not a number");
+    length = length * 10 + static_cast<size_t>(c - '0');
+  }
+  if (length > bytes.size() - (gt + 1)) {
+    return malformed("a field whose length runs past the end of the file");
+  }
+  if (holds_end_marker(bytes.substr(gt + 1, length))) {
+    return malformed("a field whose length runs past the end of its record");
+  }
+  return {TagKind::field, name, length, gt + 1};
+}
+
+}  // namespace
+
+bool adif_name_is(std::string_view name, std::string_view upper) {
+  return name.size() == upper.size() && folded_at(name, 0, upper);
+}
+
+bool is_adx(std::string_view bytes) {
+  size_t at = 0;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
+                               bytes[at] == '\n')) {
+    ++at;
+  }
+  return folded_at(bytes, at, "<?XML") || folded_at(bytes, at, "<ADX");
+}
+
+AdifSummary read_adif(std::string_view bytes,
+                      const std::function<void(const AdifRecord&)>& on_record) {
+  AdifSummary summary;
+  if (is_adx(bytes)) {
+    summary.xml = true;
+    return summary;
+  }
+  std::vector<AdifField> fields;
+  fields.reserve(32);
+  int64_t number = 1;        // of the record being read
+  uint64_t record_at = 0;    // the offset of its first tag
+  // A file that begins with anything but '<' has a header, up to <EOH>.
+  // One that begins with a tag may still have one: the fields before an
+  // <EOH> that comes before any record's end are the header.
+  bool in_header = !bytes.empty() && bytes[0] != '<';
+  bool header_possible = true;
+  size_t pos = 0;
+
+  // Reports the problem at `at` and goes on after the damaged part: a
+  // damaged header at its <EOH>, a damaged record after its <EOR>.
+  auto skip_damaged = [&](size_t at, const char* what) {
+    if (in_header) {
+      summary.problems.push_back({0, at, std::string("in the header: ") + what});
+      const size_t end = find_marker(bytes, at + 1, END_OF_HEADER);
+      fields.clear();
+      in_header = false;
+      if (end != std::string_view::npos) {
+        header_possible = false;
+        pos = end + END_OF_HEADER.size();
+        return;
+      }
+      // No <EOH> ahead: what follows is read as records.
+    } else {
+      summary.problems.push_back({number, fields.empty() ? at : record_at, what});
+    }
+    const size_t end = find_marker(bytes, at + 1, END_OF_RECORD);
+    ++summary.damaged;
+    ++number;
+    fields.clear();
+    header_possible = false;
+    pos = end == std::string_view::npos ? bytes.size() : end + END_OF_RECORD.size();
+  };
+
+  while (pos < bytes.size()) {
+    const void* found = std::memchr(bytes.data() + pos, '<', bytes.size() - pos);
+    if (found == nullptr) break;
+    const auto lt = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
+    const Tag tag = read_tag(bytes, lt);
+    switch (tag.kind) {
+      case TagKind::malformed:
+        skip_damaged(lt, tag.problem);
+        continue;
+      case TagKind::field:
+        if (fields.empty()) record_at = lt;
+        fields.push_back({tag.name, bytes.substr(tag.data_at, tag.length)});
+        pos = tag.data_at + tag.length;
+        continue;
+      case TagKind::end_of_header:
+        pos = tag.data_at;
+        if (in_header || header_possible) {
+          in_header = false;
+          header_possible = false;
+          fields.clear();
+        } else if (!fields.empty()) {
+          skip_damaged(lt, "an <EOH> inside a record");
+        }
+        continue;
+      case TagKind::end_of_record:
+        pos = tag.data_at;
+        in_header = false;
+        header_possible = false;
+        if (fields.empty()) continue;  // an empty record is none
+        on_record({number, record_at, fields});
+        ++summary.records;
+        ++number;
+        fields.clear();
+        continue;
+    }
+  }
+  if (!fields.empty() && !in_header) {
+    summary.problems.push_back({number, record_at, "the last record has no <EOR>"});
+    ++summary.damaged;
+  }
+  return summary;
+}
+
+}  // namespace qsotrak
