@@ -139,7 +139,7 @@ AdifSummary read_adif(std::string_view bytes,
       }
       // No <EOH> ahead: what follows is read as records.
     } else {
-      summary.problems.push_back({number, fields.empty() ? at : record_at, what});
+      summary.problems.push_back({number, at, what});
     }
     const size_t end = find_marker(bytes, at + 1, END_OF_RECORD);
     ++summary.damaged;

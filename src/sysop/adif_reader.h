@@ -42,7 +42,7 @@ struct AdifRecord {
 
 struct AdifProblem {
   int64_t record;   // its record number; 0 for the header
-  uint64_t offset;  // byte offset of the tag where it was found
+  uint64_t offset;  // byte offset of the damaged tag (of a record without <EOR>: its first)
   std::string what;
 };
 

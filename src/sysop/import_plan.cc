@@ -66,26 +66,32 @@ ImportPlan plan_import(const PlayerRecord& before, const LogMarks& log,
   }
 
   // Category 0 first: the state held back there has no mark at all, so no
-  // other category can then reach 50.
-  if (count_in(plan.after, ALL) == STATE_COUNT && count_in(before, ALL) < STATE_COUNT) {
-    StateIndex held = -1;
+  // other category can then reach 50 either. Each category that the log
+  // would have completed names it as its own state left for the board.
+  std::array<bool, CATEGORY_COUNT> completes{};
+  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+    completes[index(c)] = count_in(plan.after, c) == STATE_COUNT && count_in(before, c) < STATE_COUNT;
+  }
+  StateIndex held_in_all = -1;
+  if (completes[ALL]) {
     for (StateIndex s = 0; s < STATE_COUNT; ++s) {
       if (marked(before, s, ALL)) continue;
-      if (held < 0 || newest[index(s)].newer_than(newest[index(held)])) held = s;
+      if (held_in_all < 0 || newest[index(s)].newer_than(newest[index(held_in_all)])) held_in_all = s;
     }
-    plan.after.band_marks[held] = before.band_marks[held];
-    plan.after.mode_marks[held] = before.mode_marks[held];
-    plan.categories[ALL].left_for_board = held;
+    plan.after.band_marks[held_in_all] = before.band_marks[held_in_all];
+    plan.after.mode_marks[held_in_all] = before.mode_marks[held_in_all];
   }
-  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
-    if (count_in(plan.after, c) < STATE_COUNT || count_in(before, c) == STATE_COUNT) continue;
-    StateIndex held = -1;
-    for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-      if (marked(before, s, c)) continue;
-      const Latest& l = gives[index(s)][index(c)];
-      if (held < 0 || l.newer_than(gives[index(held)][index(c)])) held = s;
+  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+    if (!completes[index(c)]) continue;
+    StateIndex held = held_in_all;
+    if (held < 0) {
+      for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+        if (marked(before, s, c)) continue;
+        const Latest& l = gives[index(s)][index(c)];
+        if (held < 0 || l.newer_than(gives[index(held)][index(c)])) held = s;
+      }
+      clear_mark(plan.after, held, c);
     }
-    clear_mark(plan.after, held, c);
     plan.categories[index(c)].left_for_board = held;
   }
 

@@ -5,7 +5,9 @@
 // counting contact is the newest, for him to mark on the board. Category
 // 0 (every band and mode) is treated the same way, by the board's count
 // for it: a state counts there when it has any mark at all, so the state
-// left for the board there gets none of its marks from the log.
+// left for the board there gets none of its marks from the log, and every
+// band or mode that the log would have completed too is left at 49 by that
+// same state.
 #pragma once
 
 #include <array>
