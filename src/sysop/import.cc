@@ -219,7 +219,10 @@ int run_import(const ImportRequest& request) {
   refuse_if_locked_out(request);
 
   const std::optional<std::string> bytes = read_text_file(request.log_path.c_str());
-  if (!bytes) cannot("read", request.log_path);
+  if (!bytes) {
+    errno = ENOENT;  // read_text_file gives none only for a file that is not there
+    cannot("read", request.log_path);
+  }
   if (is_adx(*bytes)) {
     refuse(request.log_path +
            " is an ADX (XML) file; export the log from the logging program as ADIF (.adi)");
