@@ -1,14 +1,14 @@
 # Sourced by the build scripts: installs the Debian packages that building,
 # testing and running the door and the sysop's program need (chromium opens
 # the sysop's web page in a test), when any of them is missing (as root,
-# or through sudo).
+# or through sudo). clang and its runtime build the ADIF reader's fuzzer.
 #
 # An entry "a|b" is there when any of its packages is installed, and
 # installs the first when none is. luit, which the demo runs the door under,
 # comes so: on Debian 12 chromium needs x11-utils, which carries a luit of
 # its own, and the separate luit package cannot be installed beside it.
 qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
-                  'x11-utils|luit' libcli11-dev nlohmann-json3-dev chromium)
+                  'x11-utils|luit' libcli11-dev nlohmann-json3-dev chromium clang libclang-rt-dev)
 qsotrak_missing=()
 for qsotrak_entry in "${qsotrak_packages[@]}"; do
   IFS='|' read -ra qsotrak_choices <<< "$qsotrak_entry"

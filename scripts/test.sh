@@ -4,6 +4,9 @@
 #   default   RelWithDebInfo, warnings as errors
 #   release   Release, warnings as errors
 #   sanitize  AddressSanitizer and UndefinedBehaviorSanitizer
+# and then, as a fourth step:
+#   fuzz      the ADIF reader's libFuzzer target, built with clang under both
+#             sanitizers and run for 60 seconds on tests/fuzz/adif_corpus
 # Name configurations as arguments to run only those (e.g. `test.sh default`).
 # Installs the Debian packages it needs when they are missing (as root, or
 # through sudo).
@@ -14,7 +17,28 @@ source scripts/ensure-packages.sh
 
 build=${QSOTRAK_BUILD_DIR:-build}
 configurations=("$@")
-((${#configurations[@]})) || configurations=(default release sanitize)
+((${#configurations[@]})) || configurations=(default release sanitize fuzz)
+
+# Runs the fuzzer in `$1` for 60 s: the committed corpus is its seed, and
+# what it finds goes to a scratch corpus beside it, so the tree stays as it
+# is. Its running commentary goes to fuzz.log there; its closing figures,
+# or the whole end of the log on a failure, are shown. An input that makes
+# it fail is left in the build directory.
+run_fuzzer() {
+  local corpus="$1/adif_corpus" log="$1/fuzz.log"
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$1/tests/fuzz/adif_fuzzer" -max_total_time=60 -timeout=10 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$1/" "$corpus" tests/fuzz/adif_corpus \
+      </dev/null >"$log" 2>&1; then
+    grep -E '^(Done|stat::)' "$log"
+  else
+    tail -n 60 "$log"
+    echo "fuzz: the ADIF reader's fuzzer failed; its input is in $1" >&2
+    return 1
+  fi
+}
 
 for configuration in "${configurations[@]}"; do
   case "$configuration" in
@@ -24,10 +48,18 @@ for configuration in "${configurations[@]}"; do
     # builds above hold the code to warnings as errors.
     sanitize) dir=$build-sanitize
               options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQSOTRAK_SANITIZE=ON -DQSOTRAK_BUILD_BENCH=OFF) ;;
-    *) echo "unknown configuration: $configuration (default, release, sanitize)" >&2; exit 2 ;;
+    fuzz) dir=$build-fuzz
+          options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQSOTRAK_SANITIZE=ON
+                   -DQSOTRAK_FUZZ=ON -DQSOTRAK_BUILD_TESTS=OFF -DQSOTRAK_BUILD_BENCH=OFF) ;;
+    *) echo "unknown configuration: $configuration (default, release, sanitize, fuzz)" >&2; exit 2 ;;
   esac
   echo "=== $configuration: ${options[*]}"
   cmake -S . -B "$dir" "${options[@]}"
+  if [[ $configuration == fuzz ]]; then
+    cmake --build "$dir" -j"$(nproc)" --target adif_fuzzer
+    run_fuzzer "$dir"
+    continue
+  fi
   cmake --build "$dir" -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
