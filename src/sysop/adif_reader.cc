@@ -41,8 +41,14 @@ size_t find_marker(std::string_view text, size_t from, std::string_view marker) 
 // past the end of its record (or of the header), which no logging program
 // writes, so the length is damaged.
 bool holds_end_marker(std::string_view data) {
-  return find_marker(data, 0, END_OF_RECORD) != std::string_view::npos ||
-         find_marker(data, 0, END_OF_HEADER) != std::string_view::npos;
+  for (size_t from = 0; from < data.size();) {
+    const void* lt = std::memchr(data.data() + from, '<', data.size() - from);
+    if (lt == nullptr) return false;
+    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - data.data());
+    if (folded_at(data, at, END_OF_RECORD) || folded_at(data, at, END_OF_HEADER)) return true;
+    from = at + 1;
+  }
+  return false;
 }
 
 enum class TagKind { field, end_of_header, end_of_record, malformed };
@@ -81,20 +87,19 @@ Tag read_tag(std::string_view bytes, size_t lt) {
     if (c < '0' || c > '9') return malformed("a field whose length is not a number");
     length = length * 10 + static_cast<size_t>(c - '0');
   }
-  if (length > bytes.size() - (gt + 1)) {
-    return malformed("a field whose length runs past the end of the file");
-  }
+  // A length that takes in an <EOR> has run past its record, whether or
+  // not it also runs past the end of the file; only one that runs out of
+  // the file before any <EOR> is said to run past the file's end.
   if (holds_end_marker(bytes.substr(gt + 1, length))) {
     return malformed("a field whose length runs past the end of its record");
+  }
+  if (length > bytes.size() - (gt + 1)) {
+    return malformed("a field whose length runs past the end of the file");
   }
   return {TagKind::field, name, length, gt + 1};
 }
 
 }  // namespace
-
-bool adif_name_is(std::string_view name, std::string_view upper) {
-  return name.size() == upper.size() && folded_at(name, 0, upper);
-}
 
 bool is_adx(std::string_view bytes) {
   size_t at = 0;
@@ -106,90 +111,108 @@ bool is_adx(std::string_view bytes) {
   return folded_at(bytes, at, "<?XML") || folded_at(bytes, at, "<ADX");
 }
 
-AdifSummary read_adif(std::string_view bytes,
-                      const std::function<void(const AdifRecord&)>& on_record) {
-  AdifSummary summary;
-  if (is_adx(bytes)) {
-    summary.xml = true;
-    return summary;
+size_t end_of_last_record(std::string_view bytes) {
+  for (size_t end = bytes.size(); end > 0;) {
+    const void* lt = memrchr(bytes.data(), '<', end);
+    if (lt == nullptr) return 0;
+    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - bytes.data());
+    if (folded_at(bytes, at, END_OF_RECORD)) return at + END_OF_RECORD.size();
+    end = at;
   }
-  std::vector<AdifField> fields;
-  fields.reserve(32);
-  int64_t number = 1;        // of the record being read
-  uint64_t record_at = 0;    // the offset of its first tag
-  // A file that begins with anything but '<' has a header, up to <EOH>.
-  // One that begins with a tag may still have one: the fields before an
-  // <EOH> that comes before any record's end are the header.
-  bool in_header = !bytes.empty() && bytes[0] != '<';
-  bool header_possible = true;
+  return 0;
+}
+
+AdifReader::AdifReader(std::function<void(const AdifRecord&)> on_record)
+    : on_record_(std::move(on_record)) {
+  fields_.reserve(32);
+}
+
+void AdifReader::read(std::string_view part, uint64_t offset, bool last) {
+  if (offset == 0) {
+    if (is_adx(part)) summary_.xml = true;
+    // A file that begins with anything but '<' has a header, up to <EOH>.
+    // One that begins with a tag may still have one: the fields before an
+    // <EOH> that comes before any record's end are the header.
+    in_header_ = !part.empty() && part[0] != '<';
+  }
+  if (summary_.xml) return;
   size_t pos = 0;
 
   // Reports the problem at `at` and goes on after the damaged part: a
   // damaged header at its <EOH>, a damaged record after its <EOR>.
   auto skip_damaged = [&](size_t at, const char* what) {
-    if (in_header) {
-      summary.problems.push_back({0, at, std::string("in the header: ") + what});
-      const size_t end = find_marker(bytes, at + 1, END_OF_HEADER);
-      fields.clear();
-      in_header = false;
+    if (in_header_) {
+      summary_.problems.push_back({0, offset + at, std::string("in the header: ") + what});
+      const size_t end = find_marker(part, at + 1, END_OF_HEADER);
+      fields_.clear();
+      in_header_ = false;
       if (end != std::string_view::npos) {
-        header_possible = false;
+        header_possible_ = false;
         pos = end + END_OF_HEADER.size();
         return;
       }
       // No <EOH> ahead: what follows is read as records.
     } else {
-      summary.problems.push_back({number, at, what});
+      summary_.problems.push_back({number_, offset + at, what});
     }
-    const size_t end = find_marker(bytes, at + 1, END_OF_RECORD);
-    ++summary.damaged;
-    ++number;
-    fields.clear();
-    header_possible = false;
-    pos = end == std::string_view::npos ? bytes.size() : end + END_OF_RECORD.size();
+    const size_t end = find_marker(part, at + 1, END_OF_RECORD);
+    ++summary_.damaged;
+    ++number_;
+    fields_.clear();
+    header_possible_ = false;
+    pos = end == std::string_view::npos ? part.size() : end + END_OF_RECORD.size();
   };
 
-  while (pos < bytes.size()) {
-    const void* found = std::memchr(bytes.data() + pos, '<', bytes.size() - pos);
+  while (pos < part.size()) {
+    const void* found = std::memchr(part.data() + pos, '<', part.size() - pos);
     if (found == nullptr) break;
-    const auto lt = static_cast<size_t>(static_cast<const char*>(found) - bytes.data());
-    const Tag tag = read_tag(bytes, lt);
+    const auto lt = static_cast<size_t>(static_cast<const char*>(found) - part.data());
+    const Tag tag = read_tag(part, lt);
     switch (tag.kind) {
       case TagKind::malformed:
         skip_damaged(lt, tag.problem);
         continue;
       case TagKind::field:
-        if (fields.empty()) record_at = lt;
-        fields.push_back({tag.name, bytes.substr(tag.data_at, tag.length)});
+        if (fields_.empty()) record_at_ = offset + lt;
+        fields_.push_back({tag.name, part.substr(tag.data_at, tag.length)});
         pos = tag.data_at + tag.length;
         continue;
       case TagKind::end_of_header:
         pos = tag.data_at;
-        if (in_header || header_possible) {
-          in_header = false;
-          header_possible = false;
-          fields.clear();
-        } else if (!fields.empty()) {
+        if (in_header_ || header_possible_) {
+          in_header_ = false;
+          header_possible_ = false;
+          fields_.clear();
+        } else if (!fields_.empty()) {
           skip_damaged(lt, "an <EOH> inside a record");
         }
         continue;
       case TagKind::end_of_record:
         pos = tag.data_at;
-        in_header = false;
-        header_possible = false;
-        if (fields.empty()) continue;  // an empty record is none
-        on_record({number, record_at, fields});
-        ++summary.records;
-        ++number;
-        fields.clear();
+        in_header_ = false;
+        header_possible_ = false;
+        if (fields_.empty()) continue;  // an empty record is none
+        on_record_({number_, record_at_, fields_});
+        ++summary_.records;
+        ++number_;
+        fields_.clear();
         continue;
     }
   }
-  if (!fields.empty() && !in_header) {
-    summary.problems.push_back({number, record_at, "the last record has no <EOR>"});
-    ++summary.damaged;
+  if (last && !fields_.empty() && !in_header_) {
+    summary_.problems.push_back({number_, record_at_, "the last record has no <EOR>"});
+    ++summary_.damaged;
   }
-  return summary;
+  // Every part but the last ends with an <EOR>, so no field of it is left
+  // to point into the caller's buffer, which is now used again.
+  fields_.clear();
+}
+
+AdifSummary read_adif(std::string_view bytes,
+                      const std::function<void(const AdifRecord&)>& on_record) {
+  AdifReader reader(on_record);
+  reader.read(bytes, 0, true);
+  return reader.summary();
 }
 
 }  // namespace qsotrak

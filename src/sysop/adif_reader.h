@@ -53,8 +53,37 @@ struct AdifSummary {
   std::vector<AdifProblem> problems;
 };
 
-// Reads every record of `bytes`, handing each whole one to `on_record` in
-// file order.
+// Reads a file part by part, so that a long log need not be held whole:
+// every part but the last ends just after an <EOR> (end_of_last_record
+// says where to cut what has been read), and the next part begins there.
+// Each whole record is handed to `on_record` in file order; the views it
+// gets point into the part being read.
+class AdifReader {
+ public:
+  explicit AdifReader(std::function<void(const AdifRecord&)> on_record);
+
+  // `part` is the file from byte `offset` on; `last` when it runs to the
+  // file's end. The first part (offset 0) tells an ADX file, which is then
+  // not read.
+  void read(std::string_view part, uint64_t offset, bool last);
+  const AdifSummary& summary() const { return summary_; }
+
+ private:
+  std::function<void(const AdifRecord&)> on_record_;
+  AdifSummary summary_;
+  std::vector<AdifField> fields_;  // of the record being read
+  int64_t number_ = 1;             // its number
+  uint64_t record_at_ = 0;         // the offset of its first tag
+  bool in_header_ = false;
+  bool header_possible_ = true;
+};
+
+// Where a part read so far may be cut for AdifReader::read: just after its
+// last <EOR>; 0 when it has none.
+size_t end_of_last_record(std::string_view bytes);
+
+// Reads every record of `bytes`, a whole file, handing each to `on_record`
+// in file order.
 AdifSummary read_adif(std::string_view bytes,
                       const std::function<void(const AdifRecord&)>& on_record);
 
@@ -63,6 +92,13 @@ bool is_adx(std::string_view bytes);
 
 // Whether a field's name is `upper` (upper-case ASCII), folding only the
 // ASCII letters.
-bool adif_name_is(std::string_view name, std::string_view upper);
+inline bool adif_name_is(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace qsotrak

@@ -94,8 +94,8 @@ TEST(AdifReaderTest, DamagedRecordsAreReportedAndSkipped) {
     size_t offset_in_middle;    // the damaged tag's offset within it
   };
   const std::vector<Case> cases = {
-      {"a length past the end of the file", "<CALL:4>K2BB<STATE:99999>OH<EOR>",
-       "a field whose length runs past the end of the file", 12},
+      {"a length past the end of the file and the record", "<CALL:4>K2BB<STATE:99999>OH<EOR>",
+       "a field whose length runs past the end of its record", 12},
       {"a length across the record's end", "<CALL:4>K2BB<STATE:20>OH<EOR>",
        "a field whose length runs past the end of its record", 12},
       {"a length that is no number", "<CALL:4>K2BB<STATE:2x>OH<EOR>",
@@ -135,6 +135,11 @@ TEST(AdifReaderTest, DamageAtTheEndOrInTheHeader) {
   r = read("<CALL:4>K1AA<EOR><CALL:4>K2BB<STATE:9>OH<EOR>");
   EXPECT_EQ(calls(r), (std::vector<std::string>{"K1AA"}));
   EXPECT_EQ(r.summary.damaged, 1);
+  r = read("<CALL:4>K1AA<EOR><CALL:4>K2BB<STATE:50>OH\r\n");
+  EXPECT_EQ(calls(r), (std::vector<std::string>{"K1AA"}));
+  ASSERT_EQ(r.summary.problems.size(), 1u);
+  EXPECT_EQ(r.summary.problems[0].what, "a field whose length runs past the end of the file");
+  EXPECT_EQ(r.summary.problems[0].offset, 29u);
 
   // A damaged header is passed over at its <EOH>; it is no record.
   r = read("export\r\n<PROGRAMID:x>MyLog<EOH><CALL:4>K1AA<EOR>");
@@ -144,6 +149,53 @@ TEST(AdifReaderTest, DamageAtTheEndOrInTheHeader) {
   EXPECT_EQ(r.summary.problems[0].record, 0);
   EXPECT_EQ(r.summary.problems[0].offset, 8u);
   EXPECT_EQ(r.summary.problems[0].what, "in the header: a field whose length is not a number");
+}
+
+// Read in parts cut after their last <EOR>, as the import reads a long
+// log, a file gives the same records and problems as read whole.
+TEST(AdifReaderTest, ReadInPartsAsReadWhole) {
+  std::string file = "export\r\n<ADIF_VER:5>3.1.4<EOH>\r\n";
+  for (int i = 0; i < 40; ++i) {
+    file += "<CALL:5>K" + std::to_string(10 + i) + "AB <comment:11>a <b> c d e <STATE:2>OH <EOR>\r\n";
+    if (i % 7 == 3) file += "<CALL:4>K2BB<STATE:x>OH<EOR>";
+  }
+  file += "<CALL:4>K9ZZ<STATE:2>IL";
+  const Result whole = read(file);
+  for (size_t piece : {1u, 17u, 64u, 300u}) {
+    SCOPED_TRACE(piece);
+    Result parts;
+    AdifReader reader([&](const AdifRecord& record) {
+      parts.records.push_back({record.number, record.offset,
+                               {{"CALL", std::string(record.fields[0].data)}}});
+    });
+    size_t at = 0;   // the file offset of `have`
+    std::string have;
+    for (size_t next = 0; next < file.size();) {
+      have += file.substr(next, piece);
+      next += piece;
+      const bool last = next >= file.size();
+      const size_t cut = last ? have.size() : end_of_last_record(have);
+      if (cut == 0 && !last) continue;
+      reader.read(std::string_view(have).substr(0, cut), at, last);
+      have.erase(0, cut);
+      at += cut;
+    }
+    EXPECT_EQ(reader.summary().records, whole.summary.records);
+    EXPECT_EQ(reader.summary().damaged, whole.summary.damaged);
+    ASSERT_EQ(reader.summary().problems.size(), whole.summary.problems.size());
+    for (size_t i = 0; i < whole.summary.problems.size(); ++i) {
+      EXPECT_EQ(reader.summary().problems[i].offset, whole.summary.problems[i].offset);
+      EXPECT_EQ(reader.summary().problems[i].record, whole.summary.problems[i].record);
+      EXPECT_EQ(reader.summary().problems[i].what, whole.summary.problems[i].what);
+    }
+    ASSERT_EQ(parts.records.size(), whole.records.size());
+    for (size_t i = 0; i < whole.records.size(); ++i) {
+      EXPECT_EQ(parts.records[i].number, whole.records[i].number);
+      EXPECT_EQ(parts.records[i].offset, whole.records[i].offset);
+      EXPECT_EQ(parts.records[i].fields.at("CALL"), whole.records[i].fields.at("CALL"));
+    }
+  }
+  EXPECT_EQ(whole.summary.damaged, 7) << "six damaged records and the last without <EOR>";
 }
 
 TEST(AdifReaderTest, AnAdxFileIsRecognised) {

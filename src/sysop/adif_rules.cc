@@ -95,6 +95,28 @@ constexpr std::string_view KEY_NAMES[KEYS] = {
     "STATE", "DXCC", "QSO_DATE", "TIME_ON", "BAND", "FREQ", "MODE", "SUBMODE", "TX_PWR",
     "PROP_MODE", "QSL_RCVD", "LOTW_QSL_RCVD", "STATION_CALLSIGN", "OPERATOR"};
 
+// The key of a field's name, KEYS for a field the rules do not look at.
+// Most fields of a record are such; their length alone says so.
+Key key_of(std::string_view name) {
+  auto one_of = [&](std::initializer_list<Key> keys) {
+    for (Key k : keys) {
+      if (adif_name_is(name, KEY_NAMES[k])) return k;
+    }
+    return KEYS;
+  };
+  switch (name.size()) {
+    case 4: return one_of({DXCC, BAND, FREQ, MODE});
+    case 5: return one_of({STATE});
+    case 6: return one_of({TX_PWR});
+    case 7: return one_of({TIME_ON, SUBMODE});
+    case 8: return one_of({QSO_DATE, QSL_RCVD, OPERATOR});
+    case 9: return one_of({PROP_MODE});
+    case 13: return one_of({LOTW_QSL_RCVD});
+    case 16: return one_of({STATION_CALLSIGN});
+    default: return KEYS;
+  }
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -158,13 +180,24 @@ std::optional<uint64_t> when_of(std::string_view date, std::string_view time) {
   return uint64_t{ymd} * 1'000'000 + hms;
 }
 
+// The state of every two letters A..Z, -1 for those that are no state.
+struct StateTable {
+  StateIndex of[26][26];
+  StateTable() {
+    for (auto& row : of) std::fill(std::begin(row), std::end(row), StateIndex{-1});
+    for (StateIndex s = 0; s < STATE_COUNT; ++s) of[STATE_CODES[s][0] - 'A'][STATE_CODES[s][1] - 'A'] = s;
+    of['D' - 'A']['C' - 'A'] = MARYLAND_STATE;
+  }
+};
+
 // The state of a STATE, DC as Maryland; -1 for none of them.
 StateIndex state_of(std::string_view code) {
-  if (folded_equal(code, "DC")) return MARYLAND_STATE;
-  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-    if (folded_equal(code, STATE_CODES[s])) return s;
-  }
-  return -1;
+  static const StateTable table;
+  if (code.size() != 2) return -1;
+  const int a = ascii_upper(code[0]) - 'A';
+  const int b = ascii_upper(code[1]) - 'A';
+  if (a < 0 || a >= 26 || b < 0 || b >= 26) return -1;
+  return table.of[a][b];
 }
 
 // The DXCC entity a state's contacts are made with.
@@ -227,17 +260,15 @@ Judgement judge_contact(const AdifRecord& record, const ImportRules& rules) {
   j.contact.record = record.number;
   std::array<std::optional<std::string_view>, KEYS> value;
   for (const AdifField& field : record.fields) {
-    for (int k = 0; k < KEYS; ++k) {
-      if (!adif_name_is(field.name, KEY_NAMES[k])) continue;
-      const std::string_view data = trimmed(field.data);
-      if (value[k] && *value[k] != data) {
-        j.passed_over = PassedOver::damaged;
-        j.damage = "a field given twice, with different data";
-        return j;
-      }
-      value[k] = data;
-      break;
+    const Key k = key_of(field.name);
+    if (k == KEYS) continue;
+    const std::string_view data = trimmed(field.data);
+    if (value[k] && *value[k] != data) {
+      j.passed_over = PassedOver::damaged;
+      j.damage = "a field given twice, with different data";
+      return j;
     }
+    value[k] = data;
   }
   auto get = [&](Key k) { return value[k].value_or(std::string_view()); };
   j.station = get(STATION_CALLSIGN);

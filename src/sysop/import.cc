@@ -159,35 +159,98 @@ bool same_call(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The piece the log is read in; a record longer than that makes it grow.
+constexpr size_t LOG_PIECE = 1 << 20;
+
+// Judges each record as the reader hands it on, and gathers what the log
+// gives.
+class LogJudge {
+ public:
+  LogJudge(const ImportRules& rules, std::string_view call_sign, JudgedLog& log)
+      : rules_(rules), call_sign_(call_sign), log_(log) {}
+
+  void operator()(const AdifRecord& record) {
+    const Judgement j = judge_contact(record, rules_);
+    if (j.passed_over == PassedOver::damaged) {
+      log_.damaged.push_back({record.number, record.offset, j.damage});
+    }
+    if (j.passed_over) {
+      ++log_.passed_over[static_cast<size_t>(*j.passed_over)];
+    } else {
+      log_.contacts.push_back(j.contact);
+      log_.marks.add(j.contact);
+    }
+    for (std::string_view station : {j.station, j.operator_call}) {
+      if (station.empty() || same_call(station, call_sign_)) continue;
+      auto it = others_.find(station);
+      if (it == others_.end()) it = others_.emplace(std::string(station), 0).first;
+      ++it->second;
+      break;  // a contact counts once, whichever field names the other station
+    }
+  }
+
+  void finish(const AdifSummary& summary) {
+    log_.adif = summary;
+    log_.passed_over[static_cast<size_t>(PassedOver::damaged)] += summary.damaged;
+    log_.damaged.insert(log_.damaged.end(), summary.problems.begin(), summary.problems.end());
+    std::sort(log_.damaged.begin(), log_.damaged.end(),
+              [](const AdifProblem& a, const AdifProblem& b) { return a.offset < b.offset; });
+    log_.other_stations.assign(others_.begin(), others_.end());
+  }
+
+ private:
+  const ImportRules& rules_;
+  std::string_view call_sign_;
+  JudgedLog& log_;
+  std::map<std::string, int64_t, std::less<>> others_;
+};
+
 }  // namespace
 
 JudgedLog judge_log(std::string_view bytes, const ImportRules& rules, std::string_view call_sign) {
   JudgedLog log;
-  std::map<std::string, int64_t, std::less<>> others;
-  log.adif = read_adif(bytes, [&](const AdifRecord& record) {
-    const Judgement j = judge_contact(record, rules);
-    if (j.passed_over == PassedOver::damaged) {
-      log.damaged.push_back({record.number, record.offset, j.damage});
+  LogJudge judge(rules, call_sign, log);
+  AdifReader reader([&](const AdifRecord& record) { judge(record); });
+  reader.read(bytes, 0, true);
+  judge.finish(reader.summary());
+  return log;
+}
+
+std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRules& rules,
+                                        std::string_view call_sign) {
+  std::unique_ptr<File> f = host().files().open(path, OpenMode::read);
+  if (f == nullptr) {
+    if (errno == ENOENT) return std::nullopt;
+    cannot("read", path);
+  }
+  JudgedLog log;
+  LogJudge judge(rules, call_sign, log);
+  AdifReader reader([&](const AdifRecord& record) { judge(record); });
+  // The buffer holds the file from byte `buffer_at` on: what is left of
+  // the last piece after its last whole record, then the next piece.
+  std::string buffer(LOG_PIECE, '\0');
+  size_t filled = 0;
+  uint64_t buffer_at = 0;
+  for (;;) {
+    if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+    const int64_t got = f->read_at(buffer_at + filled, buffer.data() + filled, buffer.size() - filled);
+    if (got < 0) cannot("read", path);
+    filled += static_cast<size_t>(got);
+    const bool last = got == 0;
+    const std::string_view have(buffer.data(), filled);
+    if (buffer_at == 0 && is_adx(have)) {
+      log.adif.xml = true;
+      return log;
     }
-    if (j.passed_over) {
-      ++log.passed_over[static_cast<size_t>(*j.passed_over)];
-    } else {
-      log.contacts.push_back(j.contact);
-      log.marks.add(j.contact);
-    }
-    for (std::string_view station : {j.station, j.operator_call}) {
-      if (station.empty() || same_call(station, call_sign)) continue;
-      auto it = others.find(station);
-      if (it == others.end()) it = others.emplace(std::string(station), 0).first;
-      ++it->second;
-      break;  // a contact counts once, whichever field names the other station
-    }
-  });
-  log.passed_over[static_cast<size_t>(PassedOver::damaged)] += log.adif.damaged;
-  log.damaged.insert(log.damaged.end(), log.adif.problems.begin(), log.adif.problems.end());
-  std::sort(log.damaged.begin(), log.damaged.end(),
-            [](const AdifProblem& a, const AdifProblem& b) { return a.offset < b.offset; });
-  log.other_stations.assign(others.begin(), others.end());
+    const size_t cut = last ? filled : end_of_last_record(have);
+    if (cut == 0 && !last) continue;
+    reader.read(have.substr(0, cut), buffer_at, last);
+    if (last) break;
+    std::memmove(buffer.data(), buffer.data() + cut, filled - cut);
+    filled -= cut;
+    buffer_at += cut;
+  }
+  judge.finish(reader.summary());
   return log;
 }
 
@@ -218,16 +281,17 @@ int run_import(const ImportRequest& request) {
   const int32_t index = find_player(request, found);
   refuse_if_locked_out(request);
 
-  const std::optional<std::string> bytes = read_text_file(request.log_path.c_str());
-  if (!bytes) {
-    errno = ENOENT;  // read_text_file gives none only for a file that is not there
+  const std::optional<JudgedLog> judged =
+      judge_log_file(request.log_path, rules, field_text(found.call_sign));
+  if (!judged) {
+    errno = ENOENT;
     cannot("read", request.log_path);
   }
-  if (is_adx(*bytes)) {
+  if (judged->adif.xml) {
     refuse(request.log_path +
            " is an ADX (XML) file; export the log from the logging program as ADIF (.adi)");
   }
-  const JudgedLog log = judge_log(*bytes, rules, field_text(found.call_sign));
+  const JudgedLog& log = *judged;
 
   const Applied a = apply_log(request, index, found, log.marks);
   if (a.written) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,5 +62,12 @@ struct JudgedLog {
 // Reads the ADIF `bytes` and judges each record by `rules`; `call_sign`
 // is the player's, for the other stations.
 JudgedLog judge_log(std::string_view bytes, const ImportRules& rules, std::string_view call_sign);
+
+// The same for the log file at `path`, read a piece at a time, so that a
+// log of any length takes little memory; none when there is no such file.
+// An ADX file is not read (adif.xml). A file that cannot be read is a file
+// error that ends the program.
+std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRules& rules,
+                                        std::string_view call_sign);
 
 }  // namespace qsotrak

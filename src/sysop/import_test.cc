@@ -122,7 +122,7 @@ TEST_F(ImportTest, ReportsEachCategoryAndLeavesTheLastStateForTheBoard) {
             "  not confirmed                        0\n"
             "  damaged                              1\n"
             "  damaged: record 4, byte " + damaged_at +
-            ": a field whose length runs past the end of the file\n");
+            ": a field whose length runs past the end of its record\n");
   EXPECT_EQ(image(john_on_disk()), image(john_after()));
   // The standings are recomputed from the new record.
   const StandingsBlock s = standings_on_disk();
