@@ -1,6 +1,7 @@
 // The ADIF reader: one pass over the file's bytes, tag by tag.
 #include "sysop/adif_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fixed_text.h"
@@ -24,15 +25,25 @@ bool folded_at(std::string_view text, size_t at, std::string_view upper) {
   return true;
 }
 
+// The position of the next '<' in `text` at or after `from`; npos when
+// there is none. Mostly the next tag is a byte or two away, nearer than a
+// call of memchr pays for.
+size_t find_lt(std::string_view text, size_t from) {
+  const size_t near = std::min(text.size(), from + 16);
+  for (; from < near; ++from) {
+    if (text[from] == '<') return from;
+  }
+  if (from >= text.size()) return std::string_view::npos;
+  const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
+  return lt == nullptr ? std::string_view::npos
+                       : static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+}
+
 // The position of the next `marker` (<EOR> or <EOH>, in any case) in
 // `text` at or after `from`; npos when there is none.
 size_t find_marker(std::string_view text, size_t from, std::string_view marker) {
-  while (from < text.size()) {
-    const void* lt = std::memchr(text.data() + from, '<', text.size() - from);
-    if (lt == nullptr) return std::string_view::npos;
-    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+  for (size_t at; (at = find_lt(text, from)) != std::string_view::npos; from = at + 1) {
     if (folded_at(text, at, marker)) return at;
-    from = at + 1;
   }
   return std::string_view::npos;
 }
@@ -41,12 +52,8 @@ size_t find_marker(std::string_view text, size_t from, std::string_view marker) 
 // past the end of its record (or of the header), which no logging program
 // writes, so the length is damaged.
 bool holds_end_marker(std::string_view data) {
-  for (size_t from = 0; from < data.size();) {
-    const void* lt = std::memchr(data.data() + from, '<', data.size() - from);
-    if (lt == nullptr) return false;
-    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - data.data());
+  for (size_t at, from = 0; (at = find_lt(data, from)) != std::string_view::npos; from = at + 1) {
     if (folded_at(data, at, END_OF_RECORD) || folded_at(data, at, END_OF_HEADER)) return true;
-    from = at + 1;
   }
   return false;
 }
@@ -164,9 +171,8 @@ void AdifReader::read(std::string_view part, uint64_t offset, bool last) {
   };
 
   while (pos < part.size()) {
-    const void* found = std::memchr(part.data() + pos, '<', part.size() - pos);
-    if (found == nullptr) break;
-    const auto lt = static_cast<size_t>(static_cast<const char*>(found) - part.data());
+    const size_t lt = find_lt(part, pos);
+    if (lt == std::string_view::npos) break;
     const Tag tag = read_tag(part, lt);
     switch (tag.kind) {
       case TagKind::malformed:
