@@ -117,7 +117,9 @@ void write_log(const std::string& call) {
     std::snprintf(time, sizeof time, "%02u%02u%02u", static_cast<unsigned>(rng() % 24),
                   static_cast<unsigned>(rng() % 60), static_cast<unsigned>(rng() % 60));
     const StateIndex state = static_cast<StateIndex>(rng() % STATE_COUNT);
-    field(out, "CALL", "K" + std::to_string(i % 10) + "X" + std::to_string(i));
+    char worked[24];
+    std::snprintf(worked, sizeof worked, "K%ldX%ld", i % 10, i);
+    field(out, "CALL", worked);
     field(out, "QSO_DATE", date);
     field(out, "TIME_ON", time);
     field(out, "QSO_DATE_OFF", date);
@@ -137,7 +139,9 @@ void write_log(const std::string& call) {
       field(out, "COUNTRY", "United States");
     }
     field(out, "GRIDSQUARE", "FN42");
-    field(out, "NAME", "Operator " + std::to_string(i % 1000));
+    char name[24];
+    std::snprintf(name, sizeof name, "Operator %ld", i % 1000);
+    field(out, "NAME", name);
     field(out, "QSL_RCVD", rng() % 3 == 0 ? "Y" : "N");
     field(out, "LOTW_QSL_RCVD", rng() % 2 == 0 ? "Y" : "N");
     field(out, "TX_PWR", rng() % 10 == 0 ? "5" : "100");

@@ -272,6 +272,20 @@ TEST_F(ImportTest, ALogThatCannotBeImportedChangesNothing) {
   }
 }
 
+// A record that cannot be written in place is reported; it stays as it
+// was, and the standings are not recomputed from it.
+TEST_F(ImportTest, AWriteThatFailsIsReportedAndLeavesHisRecord) {
+  write_file("w1aw.adi", johns_log());
+  const auto before = files_now();
+  sim.disk.fail(FileOp::write, 1, EIO, PLAYER_FILE);
+  sim.log.clear();
+  const Run run = sysop({"import", "John", "Smith", "w1aw.adi"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: cannot write QSOTRAK.DAT: Input/output error\n");
+  EXPECT_EQ(files_now(), before);
+  EXPECT_TRUE(sim.log.empty());
+}
+
 TEST_F(ImportTest, OneLineInTheLogForEachImportThatChangesSomething) {
   write_file("w1aw.adi", johns_log());
   sim.log.clear();
