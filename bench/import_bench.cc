@@ -198,8 +198,7 @@ void plain_read() {
 }
 
 void report(benchmark::State& state, double seconds) {
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(LOG)));
-  if (read_seconds > 0 && state.iterations() > 0) {
+  if (seconds > 0 && read_seconds > 0 && state.iterations() > 0) {
     state.counters["x_read"] = seconds / static_cast<double>(state.iterations()) / read_seconds;
   }
 }
@@ -219,7 +218,7 @@ void BM_PlainReadLog(benchmark::State& state) {
   use_files(state.range(0));
   const double seconds = timed(state, plain_read);
   read_seconds = seconds / static_cast<double>(state.iterations());
-  report(state, 0);
+  state.counters["log_mb"] = static_cast<double>(fs::file_size(LOG)) / 1e6;
 }
 
 // The log read as the import reads it, and judged record by record.

@@ -70,22 +70,32 @@ struct Tag {
 
 Tag malformed(const char* problem) { return {TagKind::malformed, {}, 0, 0, problem}; }
 
-// The tag whose '<' is at `lt`.
+// The tag whose '<' is at `lt`, found in one pass up to its '>'.
 Tag read_tag(std::string_view bytes, size_t lt) {
+  constexpr size_t NONE = std::string_view::npos;
   size_t gt = lt + 1;
-  while (gt < bytes.size() && bytes[gt] != '>' && bytes[gt] != '<') ++gt;
+  size_t colon = NONE;       // after the name
+  size_t type_colon = NONE;  // after the length
+  for (; gt < bytes.size(); ++gt) {
+    const char c = bytes[gt];
+    if (c == '>' || c == '<') break;
+    if (c != ':') continue;
+    if (colon == NONE) {
+      colon = gt;
+    } else if (type_colon == NONE) {
+      type_colon = gt;
+    }
+  }
   if (gt == bytes.size() || bytes[gt] == '<') return malformed("a tag without its closing '>'");
-  const std::string_view inside = bytes.substr(lt + 1, gt - lt - 1);
-  const size_t colon = inside.find(':');
-  const std::string_view name = inside.substr(0, colon);
+  const std::string_view name = bytes.substr(lt + 1, (colon == NONE ? gt : colon) - lt - 1);
   if (name.empty()) return malformed("a tag without a name");
   // The two markers take no length; one written with a length of its own
   // (<EOR:0>) is still the marker.
   if (adif_name_is(name, "EOR")) return {TagKind::end_of_record, name, 0, gt + 1};
   if (adif_name_is(name, "EOH")) return {TagKind::end_of_header, name, 0, gt + 1};
-  if (colon == std::string_view::npos) return malformed("a field without a length");
-  std::string_view length_text = inside.substr(colon + 1);
-  length_text = length_text.substr(0, length_text.find(':'));  // the type follows
+  if (colon == NONE) return malformed("a field without a length");
+  const std::string_view length_text =
+      bytes.substr(colon + 1, (type_colon == NONE ? gt : type_colon) - colon - 1);
   if (length_text.empty() || length_text.size() > MAX_LENGTH_DIGITS) {
     return malformed("a field whose length is not a number");
   }
