@@ -48,12 +48,17 @@ size_t find_marker(std::string_view text, size_t from, std::string_view marker) 
   return std::string_view::npos;
 }
 
-// Whether a field's data holds an <EOR> or <EOH>: its length then runs
-// past the end of its record (or of the header), which no logging program
-// writes, so the length is damaged.
-bool holds_end_marker(std::string_view data) {
-  for (size_t at, from = 0; (at = find_lt(data, from)) != std::string_view::npos; from = at + 1) {
-    if (folded_at(data, at, END_OF_RECORD) || folded_at(data, at, END_OF_HEADER)) return true;
+// Whether an <EOR> or <EOH> begins within the `length` bytes of a field's
+// data at `data_at` (it may end after them): the length then runs past
+// the end of its record (or of the header), which no logging program
+// writes, so the length is damaged. So every <EOR> of the file is either
+// read as one or ends a damaged record, and a file cut after an <EOR> is
+// cut between records.
+bool meets_end_marker(std::string_view bytes, size_t data_at, size_t length) {
+  const std::string_view data = bytes.substr(0, std::min(bytes.size(), data_at + length));
+  for (size_t at, from = data_at; (at = find_lt(data, from)) != std::string_view::npos;
+       from = at + 1) {
+    if (folded_at(bytes, at, END_OF_RECORD) || folded_at(bytes, at, END_OF_HEADER)) return true;
   }
   return false;
 }
@@ -107,7 +112,7 @@ Tag read_tag(std::string_view bytes, size_t lt) {
   // A length that takes in an <EOR> has run past its record, whether or
   // not it also runs past the end of the file; only one that runs out of
   // the file before any <EOR> is said to run past the file's end.
-  if (holds_end_marker(bytes.substr(gt + 1, length))) {
+  if (meets_end_marker(bytes, gt + 1, length)) {
     return malformed("a field whose length runs past the end of its record");
   }
   if (length > bytes.size() - (gt + 1)) {
@@ -156,28 +161,30 @@ void AdifReader::read(std::string_view part, uint64_t offset, bool last) {
   size_t pos = 0;
 
   // Reports the problem at `at` and goes on after the damaged part: a
-  // damaged header at its <EOH>, a damaged record after its <EOR>.
+  // damaged header at its <EOH>, a damaged record after its <EOR>. A
+  // header is only one when its <EOH> comes before any <EOR>; otherwise its
+  // fields were those of the first record. Both ends are then in this part,
+  // which runs to an <EOR> unless it is the last.
   auto skip_damaged = [&](size_t at, const char* what) {
+    const size_t end_of_record = find_marker(part, at + 1, END_OF_RECORD);
     if (in_header_) {
-      summary_.problems.push_back({0, offset + at, std::string("in the header: ") + what});
-      const size_t end = find_marker(part, at + 1, END_OF_HEADER);
-      fields_.clear();
+      const size_t end_of_header = find_marker(part, at + 1, END_OF_HEADER);
       in_header_ = false;
-      if (end != std::string_view::npos) {
+      if (end_of_header < end_of_record) {
+        summary_.problems.push_back({0, offset + at, std::string("in the header: ") + what});
+        fields_.clear();
         header_possible_ = false;
-        pos = end + END_OF_HEADER.size();
+        pos = end_of_header + END_OF_HEADER.size();
         return;
       }
-      // No <EOH> ahead: what follows is read as records.
-    } else {
-      summary_.problems.push_back({number_, offset + at, what});
     }
-    const size_t end = find_marker(part, at + 1, END_OF_RECORD);
+    summary_.problems.push_back({number_, offset + at, what});
     ++summary_.damaged;
     ++number_;
     fields_.clear();
     header_possible_ = false;
-    pos = end == std::string_view::npos ? part.size() : end + END_OF_RECORD.size();
+    pos = end_of_record == std::string_view::npos ? part.size()
+                                                  : end_of_record + END_OF_RECORD.size();
   };
 
   while (pos < part.size()) {

@@ -98,6 +98,8 @@ TEST(AdifReaderTest, DamagedRecordsAreReportedAndSkipped) {
        "a field whose length runs past the end of its record", 12},
       {"a length across the record's end", "<CALL:4>K2BB<STATE:20>OH<EOR>",
        "a field whose length runs past the end of its record", 12},
+      {"a length that ends inside the <EOR>", "<CALL:4>K2BB<QSL_RCVD:2>Y<EOR>",
+       "a field whose length runs past the end of its record", 12},
       {"a length that is no number", "<CALL:4>K2BB<STATE:2x>OH<EOR>",
        "a field whose length is not a number", 12},
       {"a field without a length", "<CALL:4>K2BB<STATE>OH<EOR>", "a field without a length", 12},
