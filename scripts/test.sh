@@ -4,6 +4,11 @@
 #   default   RelWithDebInfo, warnings as errors
 #   release   Release, warnings as errors
 #   sanitize  AddressSanitizer and UndefinedBehaviorSanitizer
+# and then, as a fourth step:
+#   fuzz      the libFuzzer targets of the readers of outside input, built
+#             with clang under both sanitizers: the ADIF reader for 60
+#             seconds, the drop-file readers and the line's reading for 20
+#             seconds each, from their committed corpora
 # Name configurations as arguments to run only those (e.g. `test.sh default`).
 # Installs the Debian packages it needs when they are missing (as root, or
 # through sudo).
@@ -14,7 +19,31 @@ source scripts/ensure-packages.sh
 
 build=${QSOTRAK_BUILD_DIR:-build}
 configurations=("$@")
-((${#configurations[@]})) || configurations=(default release sanitize)
+((${#configurations[@]})) || configurations=(default release sanitize fuzz)
+
+# Runs the fuzzer `$2` of the build directory `$1` for `$3` seconds: the
+# committed corpus `$4` is its seed, and what it finds goes to a scratch
+# corpus beside it, so the tree stays as it is. Its running commentary goes
+# to a log there; its closing figures, or the whole end of the log on a
+# failure, are shown. An input that makes it fail is left in the build
+# directory.
+run_fuzzer() {
+  local dir="$1" name="$2" seconds="$3" seed="$4"
+  local corpus="$dir/$name.corpus" log="$dir/$name.log"
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  echo "--- $name, $seconds s"
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$dir/$name-" "$corpus" "$seed" \
+      </dev/null >"$log" 2>&1; then
+    grep -E '^(Done|stat::)' "$log"
+  else
+    tail -n 60 "$log"
+    echo "fuzz: $name failed; its input is in $dir" >&2
+    return 1
+  fi
+}
 
 for configuration in "${configurations[@]}"; do
   case "$configuration" in
@@ -24,10 +53,20 @@ for configuration in "${configurations[@]}"; do
     # builds above hold the code to warnings as errors.
     sanitize) dir=$build-sanitize
               options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQSOTRAK_SANITIZE=ON -DQSOTRAK_BUILD_BENCH=OFF) ;;
-    *) echo "unknown configuration: $configuration (default, release, sanitize)" >&2; exit 2 ;;
+    fuzz) dir=$build-fuzz
+          options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+                   -DQSOTRAK_FUZZ=ON -DQSOTRAK_BUILD_TESTS=OFF -DQSOTRAK_BUILD_BENCH=OFF) ;;
+    *) echo "unknown configuration: $configuration (default, release, sanitize, fuzz)" >&2; exit 2 ;;
   esac
   echo "=== $configuration: ${options[*]}"
   cmake -S . -B "$dir" "${options[@]}"
+  if [[ $configuration == fuzz ]]; then
+    cmake --build "$dir" -j"$(nproc)" --target adif_fuzzer drop_file_fuzz line_codec_fuzz
+    run_fuzzer "$dir" adif_fuzzer 60 tests/fuzz/adif_corpus
+    run_fuzzer "$dir" drop_file_fuzz 20 samples
+    run_fuzzer "$dir" line_codec_fuzz 20 tests/fuzz/corpus
+    continue
+  fi
   cmake --build "$dir" -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"

@@ -20,6 +20,7 @@
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
+#include "sysop/import.h"
 #include "sysop/lockout.h"
 #include "sysop/players.h"
 #include "sysop/scores.h"
@@ -249,6 +250,9 @@ void sysop_main(int argc, const char* const* argv) {
         ->type_name("");
   }
 
+  ImportRequest import_request;
+  CLI::App* import = add_import_command(app, import_request);
+
   app.footer(FOOTER);  // after the commands, which would take it over
 
   try {
@@ -277,6 +281,7 @@ void sysop_main(int argc, const char* const* argv) {
   if (*check) code = run_check(options.repair);
   if (*lock) run_lock(options);
   if (*unlock) run_unlock(options);
+  if (*import) code = run_import(import_request);
   end_program(code);
 }
 

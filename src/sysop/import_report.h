@@ -1,0 +1,51 @@
+// The report of an import, as text for the sysop and as JSON for scripts:
+// per category the states newly marked, those already marked, the new
+// count and the state left for the board; then the contacts passed over,
+// by reason, and the damaged records with where they are.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sysop/adif_reader.h"
+#include "sysop/adif_rules.h"
+#include "sysop/import_plan.h"
+
+namespace qsotrak {
+
+struct ImportReport {
+  std::string log_path;
+  std::string first_name;  // the player's names as the BBS gives them
+  std::string last_name;
+  std::string call_sign;
+  std::string eighth_mode;  // the configured name, for its category
+  bool dry_run = false;
+  bool confirmed_only = false;
+  bool changed = false;  // his record was written
+
+  int64_t records = 0;           // in the log, damaged ones included
+  int64_t contacts_counted = 0;  // that count in at least one category
+  // STATION_CALLSIGN and OPERATOR values other than his call sign, with
+  // the number of contacts that give each.
+  std::vector<std::pair<std::string, int64_t>> other_stations;
+
+  std::array<CategoryChange, CATEGORY_COUNT> categories;
+  std::array<int64_t, PASSED_OVER_KINDS> passed_over{};
+  std::vector<AdifProblem> damaged;
+};
+
+// The category as the report names it: "All", "80 m" .. "10 m", the
+// modes, the eighth mode by its configured name.
+std::string import_category_label(Category category, const std::string& eighth_mode);
+
+// The sentence for a category left at 49: "20 m: 49 of 50; he completes it
+// by marking OHIO on the board."
+std::string left_for_board_line(Category category, const ImportReport& report);
+
+std::string import_report_text(const ImportReport& report);
+std::string import_report_json(const ImportReport& report);
+
+}  // namespace qsotrak
