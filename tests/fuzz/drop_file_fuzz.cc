@@ -31,6 +31,10 @@ class MemoryFile : public File {
   int64_t size() override { return static_cast<int64_t>(size_); }
   bool truncate(uint64_t) override { return false; }
   bool sync() override { return true; }
+  bool sync_data() override { return true; }
+  const uint8_t* view(uint64_t offset, size_t size) override {
+    return offset + size <= size_ ? data_ + offset : nullptr;
+  }
   bool lock(int) override { return false; }
   void unlock() override {}
   bool close() override { return true; }
