@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench_player_file.h"
+#include "bench_support.h"
 #include "door/door_config.h"
 #include "platform/host.h"
 #include "platform/host_posix.h"
@@ -35,7 +36,6 @@ namespace {
 using namespace qsotrak;
 namespace fs = std::filesystem;
 
-constexpr size_t CHUNK = 64 * 1024;  // the plain read's chunk
 constexpr long CONTACTS = 100'000;
 constexpr const char* LOG = "log.adi";
 
@@ -188,16 +188,7 @@ void restore_his_record() {
   std::fclose(f);
 }
 
-void plain_read() {
-  static char chunk[CHUNK];
-  FILE* f = std::fopen(LOG, "rb");
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  size_t total = 0;
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) total += got + chunk[0];
-  std::fclose(f);
-  benchmark::DoNotOptimize(total);
-}
+void plain_read() { qsotrak::plain_read(LOG); }
 
 void report(benchmark::State& state, double seconds) {
   if (seconds > 0 && read_seconds > 0 && state.iterations() > 0) {
@@ -297,14 +288,8 @@ int main(int argc, char** argv) {
   QuietHost host(make_posix_host());
   set_host(&host);
   std::signal(SIGINT, SIG_DFL);
-  char tmpl[] = "/tmp/qsotrak-import-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  scratch_root = tmpl;
   register_all();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::current_path("/");
-  fs::remove_all(scratch_root);
+  const bool ran = run_in_scratch_directory("/tmp/qsotrak-import-bench-XXXXXX", scratch_root);
   set_host(nullptr);
-  return 0;
+  return ran ? 0 : 1;
 }

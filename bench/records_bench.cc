@@ -28,6 +28,7 @@
 #include "records/maintenance.h"
 #include "records/system_files.h"
 #include "bench_player_file.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -92,16 +93,7 @@ double timed(benchmark::State& state, Pass pass) {
 }
 
 // One plain read of the player file, a chunk at a time, unbuffered.
-void plain_read() {
-  static char chunk[CHUNK];
-  FILE* f = std::fopen(PLAYER_FILE, "rb");
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  size_t total = 0;
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) total += got + chunk[0];
-  std::fclose(f);
-  benchmark::DoNotOptimize(total);
-}
+void plain_read() { qsotrak::plain_read(PLAYER_FILE); }
 
 void BM_PlainRead(benchmark::State& state) {
   use_player_file(state.range(0));
@@ -184,15 +176,9 @@ void register_all() {
 int main(int argc, char** argv) {
   std::unique_ptr<Host> door_host = make_posix_host();
   set_host(door_host.get());
-  char tmpl[] = "/tmp/qsotrak-records-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  scratch_root = tmpl;
   register_all();
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(scratch_root);
+  const bool ran = run_in_scratch_directory("/tmp/qsotrak-records-bench-XXXXXX", scratch_root);
   set_host(nullptr);
-  return 0;
+  return ran ? 0 : 1;
 }

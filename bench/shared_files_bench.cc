@@ -46,6 +46,7 @@
 #include "records/maintenance.h"
 #include "records/system_files.h"
 #include "bench_player_file.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -301,14 +302,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Host> host = make_posix_host();
   set_host(host.get());
   signal(SIGINT, SIG_DFL);
-  char tmpl[] = "/tmp/qsotrak-shared-bench-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  scratch_root = tmpl;
   register_all();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::current_path("/");
-  fs::remove_all(scratch_root);
+  const bool ran = run_in_scratch_directory("/tmp/qsotrak-shared-bench-XXXXXX", scratch_root);
   set_host(nullptr);
-  return 0;
+  return ran ? 0 : 1;
 }
