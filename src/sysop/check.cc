@@ -59,8 +59,12 @@ template <size_t Bytes>
 void fold_field(const char* field, size_t width, uint64_t* words) {
   static_assert(Bytes % 8 == 0);
   char bytes[Bytes];
-  const size_t length = strnlen(field, width);
-  for (size_t i = 0; i < Bytes; ++i) bytes[i] = i < length ? ascii_upper(field[i]) : '\0';
+  const size_t length = strnlen(field, std::min(width, Bytes));
+  std::memcpy(bytes, field, length);
+  std::memset(bytes + length, 0, Bytes - length);
+  // Every byte folded, the zeros too: a loop that the compiler makes a few
+  // vector steps.
+  for (char& c : bytes) c = ascii_upper(c);
   std::memcpy(words, bytes, Bytes);
 }
 

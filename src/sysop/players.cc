@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,18 @@ void append_number(std::string& out, uint64_t n) {
   out.append(digits, end);
 }
 
-// printf's "%4d" for a count, which is 0..800.
-void append_count(std::string& out, int count) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  const size_t length = static_cast<size_t>(end - digits);
-  if (length < 4) out.append(4 - length, ' ');
-  out.append(digits, end);
+// printf's "%4d" for each of the counts, which are 0..800.
+void append_counts(std::string& out, const CategoryCounts& counts) {
+  char line[4 * CATEGORY_COUNT];
+  std::memset(line, ' ', sizeof line);
+  for (size_t c = 0; c < counts.size(); ++c) {
+    char* digit = line + 4 * c + 3;
+    for (int n = counts[c];; n /= 10) {
+      *digit-- = static_cast<char>('0' + n % 10);
+      if (n < 10) break;
+    }
+  }
+  out.append(line, sizeof line);
 }
 
 // printf's "%-*s": the text, then blanks up to `width`.
@@ -38,7 +44,19 @@ void append_left(std::string& out, std::string_view text, size_t width) {
   if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
+// Whether any byte of the text is one of the upper half, which UTF-8 writes
+// otherwise than code page 437; most names have none.
+bool has_upper_half(std::string_view text) {
+  bool upper = false;
+  for (char c : text) upper |= static_cast<uint8_t>(c) >= 0x80;
+  return upper;
+}
+
 void append_utf8(std::string& out, std::string_view cp437) {
+  if (!has_upper_half(cp437)) {
+    out.append(cp437);
+    return;
+  }
   for (char c : cp437) append_cp437_as_utf8(out, static_cast<uint8_t>(c));
 }
 
@@ -65,9 +83,24 @@ std::string selection_name(const PlayerRecord& r, const DoorConfig& config) {
 // single quote put in front, which the programs show as text. These are
 // all ASCII, the same bytes in code page 437 and in UTF-8.
 void append_csv(std::string& out, std::string_view cp437) {
-  constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
-  const bool formula = !cp437.empty() && FORMULA_STARTS.find(cp437[0]) != std::string_view::npos;
-  if (!formula && cp437.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const char start = cp437.empty() ? '\0' : cp437[0];
+  const bool formula = start == '=' || start == '+' || start == '-' || start == '@' ||
+                       start == '\t' || start == '\r';
+  // One look at every byte: whether it is quoted, and whether it is plain
+  // ASCII, which UTF-8 writes as it is.
+  unsigned quoted = formula ? 1 : 0;
+  unsigned upper = 0;
+  for (char c : cp437) {
+    const auto b = static_cast<uint8_t>(c);
+    quoted |= static_cast<unsigned>(b == ',') | static_cast<unsigned>(b == '"') |
+              static_cast<unsigned>(b == '\r') | static_cast<unsigned>(b == '\n');
+    upper |= b >> 7;
+  }
+  if (quoted == 0 && upper == 0) {
+    out.append(cp437);
+    return;
+  }
+  if (quoted == 0) {
     append_utf8(out, cp437);
     return;
   }
@@ -84,6 +117,16 @@ void append_csv(std::string& out, std::string_view cp437) {
 // control codes below 32, those with a short form by it.
 void append_json(std::string& out, std::string_view cp437) {
   out += '"';
+  bool plain = true;  // nothing to escape or convert, as in most names
+  for (char c : cp437) {
+    const auto b = static_cast<uint8_t>(c);
+    plain &= b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+  }
+  if (plain) {
+    out.append(cp437);
+    out += '"';
+    return;
+  }
   for (char c : cp437) {
     const auto b = static_cast<uint8_t>(c);
     switch (b) {
@@ -143,8 +186,9 @@ std::vector<std::string> wrapped(const std::string& lead, const std::string& tex
 void append_shown_line(std::string& out, std::string_view line) {
   const size_t at = out.size();
   out.append(line);
-  for (size_t i = at; i < out.size(); ++i) {
-    if (is_control_byte(static_cast<uint8_t>(out[i]))) out[i] = ' ';
+  char* shown = out.data() + at;
+  for (size_t i = 0; i < line.size(); ++i) {
+    shown[i] = is_control_byte(static_cast<uint8_t>(shown[i])) ? ' ' : shown[i];
   }
   out += '\n';
 }
@@ -206,7 +250,7 @@ void players_text(const Snapshot& snapshot, std::string_view lockout_list, Outpu
         append_shown_line(row, std::string(COUNTS_INDENT, ' ') + rest);
       }
       row.append(COUNTS_INDENT, ' ');
-      for (int count : category_counts(r)) append_count(row, count);
+      append_counts(row, category_counts(r));
       row += '\n';
       out.write(row);
     }

@@ -6,6 +6,17 @@
 
 namespace qsotrak {
 
+namespace {
+
+// The number of bits set in each byte value.
+constexpr std::array<uint8_t, 256> BITS_IN = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<uint8_t>(std::popcount(b));
+  return bits;
+}();
+
+}  // namespace
+
 CategoryCounts category_counts(const PlayerRecord& record) {
   // bands[k] counts the states whose band mark byte has the bit 0x80 >> k,
   // which is the count of band category FIRST_BAND_CATEGORY + k; modes[k]
@@ -45,15 +56,15 @@ void FirstPlaces::add(std::span<const PlayerRecord> block, size_t first) {
     // by these, and need not be counted.
     int band_states = 0;
     int mode_states = 0;
-    unsigned any_band = 0;
-    unsigned any_mode = 0;
+    uint8_t any_band = 0;
+    uint8_t any_mode = 0;
     for (StateIndex s = 0; s < STATE_COUNT; ++s) {
       band_states += r.band_marks[s] != 0 ? 1 : 0;
       mode_states += r.mode_marks[s] != 0 ? 1 : 0;
-      any_band |= r.band_marks[s];
-      any_mode |= r.mode_marks[s];
+      any_band = static_cast<uint8_t>(any_band | r.band_marks[s]);
+      any_mode = static_cast<uint8_t>(any_mode | r.mode_marks[s]);
     }
-    const int most = band_states * std::popcount(any_band) + mode_states * std::popcount(any_mode);
+    const int most = band_states * BITS_IN[any_band] + mode_states * BITS_IN[any_mode];
     if (band_states <= band_floor_ && mode_states <= mode_floor_ && most <= floors_[0]) continue;
 
     const CategoryCounts counts = category_counts(r);

@@ -1,9 +1,8 @@
 // Finding the records whose key (the names as the lookup compares them, or
 // the call sign) repeats that of an earlier record, without holding every
 // key: each record leaves only a 32-bit hash of its key as the records
-// stream by, about 4 bytes a record beside a filter of 2 bits a record, and
-// the records whose hashes meet are looked at a second time to tell a
-// repeat from two keys that merely hash alike.
+// stream by, and only the records whose hashes meet are looked at a second
+// time, to tell a repeat from two keys that merely hash alike.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +19,7 @@ struct Repeat {
 
 class RepeatFinder {
  public:
-  // For a file of about `records` records, which sizes the filter.
+  // For a file of about `records` records.
   explicit RepeatFinder(size_t records);
 
   // The next record, in file order: the hash of its key, or no key (the
@@ -34,18 +33,13 @@ class RepeatFinder {
   // which `left_out` says so takes no part after all (it is left out
   // before any second look).
   std::vector<Repeat> repeats(const std::function<bool(size_t, size_t)>& same,
-                              const std::function<bool(size_t)>& left_out = {});
+                              const std::function<bool(size_t)>& left_out = {}) const;
 
  private:
-  bool marked(uint32_t hash) const;
-
-  std::vector<uint32_t> hashes_;  // per record
-  std::vector<bool> keyed_;       // per record: whether it takes part
-  // One bit per hash value's leading bits: set once a key with those bits
-  // has been seen. A key whose bit is set already may repeat another.
-  std::vector<uint64_t> filter_;
-  unsigned shift_;
-  std::vector<uint32_t> suspects_;  // hashes of such keys
+  // Per record, in file order: the hash of its key; NO_KEY, and its bit in
+  // `no_key_`, for one without.
+  std::vector<uint32_t> hashes_;
+  std::vector<bool> no_key_;
 };
 
 // A hash of `words` 64-bit words for RepeatFinder: equal words give equal
