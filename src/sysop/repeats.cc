@@ -120,11 +120,17 @@ std::vector<Repeat> RepeatFinder::repeats(const std::function<bool(size_t, size_
 }
 
 uint32_t key_hash(const uint64_t* words, size_t count) {
-  // A sum of products, each word by a multiplier of its own, so that the
-  // products need not wait for each other; then the bits mixed down.
+  // A sum over the words, each mixed with a multiplier of its own, so that
+  // the words need not wait for each other; then the bits mixed down. A
+  // word's high bits are folded down before its product and the product's
+  // after, for a product carries a change only upwards.
   uint64_t h = count;
   for (size_t i = 0; i < count; ++i) {
-    h += words[i] * MULTIPLIERS[i % std::size(MULTIPLIERS)];
+    uint64_t k = words[i];
+    k ^= k >> 29;
+    k *= MULTIPLIERS[i % std::size(MULTIPLIERS)];
+    k ^= k >> 32;
+    h += k;
   }
   h ^= h >> 31;
   h *= 0x94D049BB133111EBULL;
