@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace qsotrak {
 
@@ -15,25 +16,66 @@ constexpr std::array<uint8_t, 256> BITS_IN = [] {
   return bits;
 }();
 
+// For each byte value, a word whose byte k is 1 when the value has the bit
+// 0x80 >> k: adding these up over the 50 mark bytes counts the states of
+// all eight categories at once, each in its own byte (at most 50).
+constexpr std::array<uint64_t, 256> SPREAD = [] {
+  std::array<uint64_t, 256> spread{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      if ((b & (0x80u >> k)) != 0) spread[b] |= uint64_t{1} << (8 * k);
+    }
+  }
+  return spread;
+}();
+
+// What a first look at the 50 mark bytes of the bands (or the modes) tells:
+// the bits set in any of them, and how many of them are not zero, so that
+// no category of theirs counts more states. Taken eight bytes at a time.
+struct Glance {
+  uint8_t any;
+  int states;
+};
+
+Glance glance(const uint8_t (&marks)[STATE_COUNT]) {
+  constexpr uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+  constexpr uint64_t ONE_IN_EACH_BYTE = 0x0101010101010101ULL;
+  uint64_t any = 0;
+  int states = 0;
+  for (int at = 0; at < STATE_COUNT; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, marks + at, static_cast<size_t>(std::min(8, STATE_COUNT - at)));
+    any |= word;
+    // A byte that is not zero has its top bit set, or its low seven bits
+    // plus 0x7F carry into it: 0x80 in each such byte.
+    const uint64_t nonzero = (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) & TOP_BITS;
+    // Their number: the eight bytes' 0 or 1 summed into the top byte.
+    states += static_cast<int>(((nonzero >> 7) * ONE_IN_EACH_BYTE) >> 56);
+  }
+  any |= any >> 32;
+  any |= any >> 16;
+  any |= any >> 8;
+  return {static_cast<uint8_t>(any), states};
+}
+
 }  // namespace
 
 CategoryCounts category_counts(const PlayerRecord& record) {
-  // bands[k] counts the states whose band mark byte has the bit 0x80 >> k,
-  // which is the count of band category FIRST_BAND_CATEGORY + k; modes[k]
-  // the same for the modes. One pass over the marks takes all sixteen.
-  uint8_t bands[8] = {};
-  uint8_t modes[8] = {};
+  // Byte k of `bands` counts the states whose band mark byte has the bit
+  // 0x80 >> k, which is the count of band category FIRST_BAND_CATEGORY + k;
+  // `modes` the same for the modes.
+  uint64_t bands = 0;
+  uint64_t modes = 0;
   for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-    for (int k = 0; k < 8; ++k) {
-      bands[k] = static_cast<uint8_t>(bands[k] + ((record.band_marks[s] >> (7 - k)) & 1));
-      modes[k] = static_cast<uint8_t>(modes[k] + ((record.mode_marks[s] >> (7 - k)) & 1));
-    }
+    bands += SPREAD[record.band_marks[s]];
+    modes += SPREAD[record.mode_marks[s]];
   }
   CategoryCounts counts{};
   for (int k = 0; k < 8; ++k) {
-    counts[FIRST_BAND_CATEGORY + k] = bands[k];
-    counts[FIRST_MODE_CATEGORY + k] = modes[k];
-    counts[0] += bands[k] + modes[k];
+    counts[FIRST_BAND_CATEGORY + k] = static_cast<int>((bands >> (8 * k)) & 0xFF);
+    counts[FIRST_MODE_CATEGORY + k] = static_cast<int>((modes >> (8 * k)) & 0xFF);
+    counts[0] += counts[FIRST_BAND_CATEGORY + k] + counts[FIRST_MODE_CATEGORY + k];
   }
   return counts;
 }
@@ -54,18 +96,10 @@ void FirstPlaces::add(std::span<const PlayerRecord> block, size_t first) {
     // on any band, no mode category more than in any mode, and the overall
     // count is at most each such state's bits. Most players pass no floor
     // by these, and need not be counted.
-    int band_states = 0;
-    int mode_states = 0;
-    uint8_t any_band = 0;
-    uint8_t any_mode = 0;
-    for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-      band_states += r.band_marks[s] != 0 ? 1 : 0;
-      mode_states += r.mode_marks[s] != 0 ? 1 : 0;
-      any_band = static_cast<uint8_t>(any_band | r.band_marks[s]);
-      any_mode = static_cast<uint8_t>(any_mode | r.mode_marks[s]);
-    }
-    const int most = band_states * BITS_IN[any_band] + mode_states * BITS_IN[any_mode];
-    if (band_states <= band_floor_ && mode_states <= mode_floor_ && most <= floors_[0]) continue;
+    const Glance bands = glance(r.band_marks);
+    const Glance modes = glance(r.mode_marks);
+    const int most = bands.states * BITS_IN[bands.any] + modes.states * BITS_IN[modes.any];
+    if (bands.states <= band_floor_ && modes.states <= mode_floor_ && most <= floors_[0]) continue;
 
     const CategoryCounts counts = category_counts(r);
     for (Category c = 0; c < CATEGORY_COUNT; ++c) {
