@@ -94,6 +94,10 @@ struct RecordFinding {
   Finding finding;
 };
 
+void record_damage(std::vector<RecordFinding>& found, size_t i, std::string text) {
+  found.push_back({i, {std::move(text), Weight::damage, Repair::none}});
+}
+
 // What a look at the record alone finds.
 void check_record(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& found) {
   const struct {
@@ -105,20 +109,16 @@ void check_record(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& f
                 {"display_last", terminated(r.display_last)},
                 {"call_sign", terminated(r.call_sign)}};
   for (const auto& f : fields) {
-    if (!f.ok) {
-      found.push_back(
-          {i, {record_label(i, r) + ": " + f.name + " has no terminator", Weight::damage, Repair::none}});
-    }
+    if (!f.ok) record_damage(found, i, record_label(i, r) + ": " + f.name + " has no terminator");
   }
   if (r.call_sign[0] == '\0') {
-    found.push_back({i, {record_label(i, r) + ": the call sign is empty", Weight::damage, Repair::none}});
+    record_damage(found, i, record_label(i, r) + ": the call sign is empty");
   }
   if (!is_board_selection(r.band_select, r.mode_select)) {
-    found.push_back(
-        {i,
-         {record_label(i, r) + formatted(": selection %02X %02X is none of the 17 categories",
-                                         r.band_select, r.mode_select),
-          Weight::damage, Repair::none}});
+    record_damage(found, i,
+                  record_label(i, r) + formatted(": selection %02X %02X is none of the 17 "
+                                                 "categories",
+                                                 r.band_select, r.mode_select));
   }
 }
 
@@ -169,11 +169,10 @@ void check_players(const Snapshot& s, StandingsRecount& recount,
     return lookup_key(read_player(s, a)) == lookup_key(read_player(s, b));
   });
   for (const Repeat& repeat : same_names) {
-    found.push_back({repeat.record,
-                     {record_label(repeat.record, read_player(s, repeat.record)) +
-                          formatted(": the same names as record %zu, so sign-on never finds it",
-                                    repeat.first),
-                      Weight::damage, Repair::none}});
+    record_damage(found, repeat.record,
+                  record_label(repeat.record, read_player(s, repeat.record)) +
+                      formatted(": the same names as record %zu, so sign-on never finds it",
+                                repeat.first));
   }
   // A record that sign-on never finds is never shown under his call sign
   // either.
@@ -182,7 +181,9 @@ void check_players(const Snapshot& s, StandingsRecount& recount,
                               [](const Repeat& a, const Repeat& b) { return a.record < b.record; });
   };
   const std::vector<Repeat> same_calls = calls.repeats(
-      [&](size_t a, size_t b) { return folded_call(read_player(s, a)) == folded_call(read_player(s, b)); },
+      [&](size_t a, size_t b) {
+        return folded_call(read_player(s, a)) == folded_call(read_player(s, b));
+      },
       never_found);
   for (const Repeat& repeat : same_calls) {
     const PlayerRecord r = read_player(s, repeat.record);

@@ -230,7 +230,8 @@ void players_text(const Snapshot& snapshot, std::string_view lockout_list, Outpu
       first.clear();
       const size_t number_at = first.size();
       append_number(first, i);
-      if (first.size() - number_at < 4) first.insert(number_at, 4 - (first.size() - number_at), ' ');
+      const size_t digits = first.size() - number_at;
+      if (digits < 4) first.insert(number_at, 4 - digits, ' ');
       first += "  ";
       const size_t name_at = first.size();
       first += field_text(r.first_name);
@@ -328,7 +329,8 @@ void players_json(const Snapshot& snapshot, std::string_view lockout_list, Outpu
       row += ",\n      \"mode_select\": ";
       append_number(row, r.mode_select);
       row += ",\n      \"selection\": ";
-      append_number(row, static_cast<uint64_t>(category_of_selection(r.band_select, r.mode_select)));
+      const Category selection = category_of_selection(r.band_select, r.mode_select);
+      append_number(row, static_cast<uint64_t>(selection));
       row += ",\n      \"locked_out\": ";
       row += locked_out(r, lockout_list) ? "true" : "false";
       row += ",\n      \"counts\": [";

@@ -199,7 +199,8 @@ TEST_F(PlayersTest, EveryRecordInFileOrderOverTheWholeFile) {
   }
   const std::vector<std::string> text = lines_of(players("text"));
   ASSERT_EQ(text.size(), 2 + 2 * count);
-  EXPECT_TRUE(text[2 + 2 * (count - 1)].starts_with("14999  P14999 L")) << text[2 + 2 * (count - 1)];
+  const std::string& last = text[2 + 2 * (count - 1)];
+  EXPECT_TRUE(last.starts_with("14999  P14999 L")) << last;
 }
 
 TEST_F(PlayersTest, NoPlayerFileListsNobody) {

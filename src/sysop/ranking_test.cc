@@ -102,7 +102,7 @@ TEST(RankingTest, OverallCountsEveryMarkOfEveryCategory) {
 PlayerRecord random_player(std::mt19937& random, int i) {
   const std::string call = std::string(1, 'K').append(std::to_string(i)).append("X");
   PlayerRecord r = make_player("P", std::to_string(i).c_str(), call.c_str());
-  const int marks = random() % 4 == 0 ? static_cast<int>(random() % 800) : static_cast<int>(random() % 40);
+  const int marks = static_cast<int>(random() % 4 == 0 ? random() % 800 : random() % 40);
   for (int m = marks; m > 0; --m) {
     uint8_t* bits = random() % 2 ? r.band_marks : r.mode_marks;
     bits[random() % 50] |= static_cast<uint8_t>(1u << (random() % 8));
@@ -145,7 +145,8 @@ TEST(RankingTest, FirstPlacesAreThoseOfThePlainRecount) {
       std::stable_sort(plain.begin(), plain.end(),
                        [](const Placing& a, const Placing& b) { return a.count > b.count; });
       if (plain.size() > 10) plain.resize(10);
-      EXPECT_EQ(records_of(first.of(c)), records_of(plain)) << "round " << round << " category " << c;
+      EXPECT_EQ(records_of(first.of(c)), records_of(plain))
+          << "round " << round << " category " << c;
       for (size_t p = 0; p < plain.size() && p < first.of(c).size(); ++p) {
         EXPECT_EQ(first.of(c)[p].count, plain[p].count);
         EXPECT_EQ(image(first.of(c)[p].player), image(plain[p].player));

@@ -75,7 +75,9 @@ TEST(RepeatFinderTest, SecondLooksOnlyWhereHashesMeet) {
   EXPECT_GT(alike.second_looks, 0);
 
   Keys distinct;
-  for (int i = 0; i < 50'000; ++i) distinct.keys.push_back(std::string("FIRST").append(std::to_string(i)));
+  for (int i = 0; i < 50'000; ++i) {
+    distinct.keys.push_back(std::string("FIRST").append(std::to_string(i)));
+  }
   RepeatFinder g = distinct.finder(&hash_of);
   EXPECT_TRUE(distinct.repeats(g).empty());
   EXPECT_LT(distinct.second_looks, 10) << "the hash spreads keys that differ in a digit";
