@@ -9,10 +9,12 @@
 // writing of as many bytes as the command wrote, to a file in the same way
 // ("read+write").
 //
-// Each round runs the plain read, then each program in turn, so that every
-// ratio is paired with the read of its own round; the figures are the
-// minimum, median and maximum over the rounds. Peak memory is the child's
-// own (ru_maxrss from wait4), the largest over the rounds.
+// In each round every program runs right after a plain read of its own, and
+// for players right before its read+write, so that each ratio is taken
+// against a baseline measured at the same moment (the machine's speed may
+// drift within a run); the programs take turns at going first. The figures
+// are the minimum, median and maximum over the rounds. Peak memory is the
+// child's own (ru_maxrss from wait4), the largest over the rounds.
 //
 // Two builds of the program can be measured in one run, interleaved:
 //   sysop_bench [--rounds=N] [--sizes=100,10000,...] [--before=PROGRAM]
@@ -129,9 +131,10 @@ void make_directory(const std::string& dir, long players) {
 }
 
 struct Figures {
-  std::vector<double> ratios;       // over the plain read of the round
-  std::vector<double> write_ratios; // over the read+write of the round
+  std::vector<double> ratios;  // over the plain read beside it
+  std::vector<double> write_ratios;  // over the read+write beside it
   std::vector<double> seconds;
+  std::vector<double> write_seconds;  // of that read+write
   long peak_kb = 0;
   bool failed = false;
 };
@@ -195,8 +198,8 @@ int main(int argc, char** argv) {
       {"players", "--format", "text"}, {"players", "--format", "csv"},
       {"players", "--format", "json"}, {"check"}};
 
-  std::printf("rounds %d; ratios min/median/max over the rounds, each paired with the round's "
-              "plain read\n",
+  std::printf("rounds %d; ratios min/median/max over the rounds, each against a plain read "
+              "(and read+write) taken beside it\n",
               rounds);
   for (long players : sizes) {
     const std::string dir = std::string(scratch) + "/" + std::to_string(players);
@@ -205,14 +208,17 @@ int main(int argc, char** argv) {
     std::vector<double> read_seconds;
     std::printf("\n%ld players (%.1f MB): \n", players,
                 static_cast<double>(players) * PLAYER_RECORD_SIZE / 1e6);
-    std::printf("  %-22s %-7s %10s %24s %24s %10s\n", "command", "program", "median ms",
-                "x read", "x read+write", "peak KB");
+    std::printf("  %-22s %-7s %10s %22s %22s %9s %9s\n", "command", "program", "median ms",
+                "x read", "x read+write", "r+w ms", "peak KB");
     for (const auto& command : commands) {
       std::vector<Figures> figures(programs.size());
       for (int round = 0; round < rounds; ++round) {
-        const RunResult read = run({self_path, "--read", PLAYER_FILE});
-        read_seconds.push_back(read.seconds);
-        for (size_t p = 0; p < programs.size(); ++p) {
+        for (size_t turn = 0; turn < programs.size(); ++turn) {
+          // Each program paired with a plain read just before it; the
+          // programs take turns at going first.
+          const size_t p = (turn + static_cast<size_t>(round)) % programs.size();
+          const RunResult read = run({self_path, "--read", PLAYER_FILE});
+          read_seconds.push_back(read.seconds);
           std::vector<std::string> args = {programs[p].second};
           args.insert(args.end(), command.begin(), command.end());
           const RunResult r = run(args);
@@ -225,6 +231,7 @@ int main(int argc, char** argv) {
             const RunResult both =
                 run({self_path, "--read", PLAYER_FILE, std::to_string(r.output_bytes)});
             f.write_ratios.push_back(r.seconds / both.seconds);
+            f.write_seconds.push_back(both.seconds);
           }
         }
       }
@@ -232,9 +239,14 @@ int main(int argc, char** argv) {
       for (const auto& word : command) name += (name.empty() ? "" : " ") + word;
       for (size_t p = 0; p < programs.size(); ++p) {
         const Figures& f = figures[p];
-        std::printf("  %-22s %-7s %10.1f %24s %24s %10ld%s\n", name.c_str(),
+        char write_ms[16] = "-";
+        if (!f.write_seconds.empty()) {
+          std::snprintf(write_ms, sizeof write_ms, "%.1f", 1e3 * median(f.write_seconds));
+        }
+        std::printf("  %-22s %-7s %10.1f %22s %22s %9s %9ld%s\n", name.c_str(),
                     programs[p].first.c_str(), 1e3 * median(f.seconds), spread(f.ratios).c_str(),
-                    spread(f.write_ratios).c_str(), f.peak_kb, f.failed ? "  FAILED" : "");
+                    spread(f.write_ratios).c_str(), write_ms, f.peak_kb,
+                    f.failed ? "  FAILED" : "");
       }
       std::fflush(stdout);
     }

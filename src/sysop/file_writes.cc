@@ -170,10 +170,4 @@ void Output::finish() {
   if (!try_finish_replacement(std::move(file_), temp.c_str(), path_.c_str())) cannot_write(path_);
 }
 
-void replace_output_file(const std::string& path, std::string_view bytes) {
-  Output out(path);
-  out.write(bytes);
-  out.finish();
-}
-
 }  // namespace qsotrak

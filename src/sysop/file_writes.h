@@ -76,7 +76,4 @@ class Output {
   std::string pending_;
 };
 
-// Replaces the output file `path` (of -o) by `bytes`, as Output does.
-void replace_output_file(const std::string& path, std::string_view bytes);
-
 }  // namespace qsotrak
