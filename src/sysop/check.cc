@@ -2,8 +2,9 @@
 // the door's files.
 #include "sysop/check.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/fixed_text.h"
@@ -12,6 +13,7 @@
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
+#include "sysop/repeats.h"
 
 namespace qsotrak {
 
@@ -50,11 +52,82 @@ std::string lookup_key(const PlayerRecord& r) {
   return key;
 }
 
+// A text field's bytes up to its terminator, or its first `width`, ASCII
+// letters folded, then zeros up to `Bytes`, as 64-bit words: two fields
+// hold the same text so cut and folded exactly when their words are equal.
+template <size_t Bytes>
+void fold_field(const char* field, size_t width, uint64_t* words) {
+  static_assert(Bytes % 8 == 0);
+  char bytes[Bytes];
+  const size_t length = strnlen(field, std::min(width, Bytes));
+  std::memcpy(bytes, field, length);
+  std::memset(bytes + length, 0, Bytes - length);
+  // Every byte folded, the zeros too: a loop that the compiler makes a few
+  // vector steps.
+  for (char& c : bytes) c = ascii_upper(c);
+  std::memcpy(words, bytes, Bytes);
+}
+
+// The hash of lookup_key(r).
+uint32_t lookup_key_hash(const PlayerRecord& r) {
+  constexpr size_t NAME = sizeof r.first_name - 1;  // as a name is stored: cut to 40
+  uint64_t words[2 * NAME / 8];
+  fold_field<NAME>(r.first_name, NAME, words);
+  fold_field<NAME>(r.last_name, NAME, words + NAME / 8);
+  return key_hash(words, std::size(words));
+}
+
+// The hash of folded_call(r).
+uint32_t call_hash(const PlayerRecord& r) {
+  uint64_t words[3];
+  fold_field<sizeof words>(r.call_sign, sizeof r.call_sign, words);
+  return key_hash(words, std::size(words));
+}
+
 void damage(std::vector<Finding>& problems, std::string text, Repair repair = Repair::none) {
   problems.push_back({std::move(text), Weight::damage, repair});
 }
 
-void check_players(const Snapshot& s, std::vector<Finding>& problems) {
+// A finding about one record, to be put in record order.
+struct RecordFinding {
+  size_t record;
+  Finding finding;
+};
+
+void record_damage(std::vector<RecordFinding>& found, size_t i, std::string text) {
+  found.push_back({i, {std::move(text), Weight::damage, Repair::none}});
+}
+
+// What a look at the record alone finds.
+void check_record(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& found) {
+  const struct {
+    const char* name;
+    bool ok;
+  } fields[] = {{"first_name", terminated(r.first_name)},
+                {"last_name", terminated(r.last_name)},
+                {"display_first", terminated(r.display_first)},
+                {"display_last", terminated(r.display_last)},
+                {"call_sign", terminated(r.call_sign)}};
+  for (const auto& f : fields) {
+    if (!f.ok) record_damage(found, i, record_label(i, r) + ": " + f.name + " has no terminator");
+  }
+  if (r.call_sign[0] == '\0') {
+    record_damage(found, i, record_label(i, r) + ": the call sign is empty");
+  }
+  if (!is_board_selection(r.band_select, r.mode_select)) {
+    record_damage(found, i,
+                  record_label(i, r) + formatted(": selection %02X %02X is none of the 17 "
+                                                 "categories",
+                                                 r.band_select, r.mode_select));
+  }
+}
+
+// Every record alone, the names that sign-on would never find (a record
+// with the same names as an earlier one) and call signs that two players
+// share, in one pass over the player file, which also recounts the
+// standings; the findings in record order.
+void check_players(const Snapshot& s, StandingsRecount& recount,
+                   std::vector<Finding>& problems) {
   if (!s.players_present) {
     // The door starts a new player file at the next registration; the
     // players that the standings count would be gone.
@@ -64,56 +137,67 @@ void check_players(const Snapshot& s, std::vector<Finding>& problems) {
     }
     return;
   }
-  const size_t whole = s.players.size() * PLAYER_RECORD_SIZE;
-  if (s.player_image.size() != whole) {
+  const uint64_t whole = s.player_count * PLAYER_RECORD_SIZE;
+  if (s.player_bytes != whole) {
+    const uint64_t piece = s.player_bytes - whole;
     damage(problems,
            formatted("QSOTRAK.DAT: %zu %s after its %zu whole records %s no record "
                      "(its length is not a multiple of %zu)",
-                     s.player_image.size() - whole,
-                     s.player_image.size() - whole == 1 ? "byte" : "bytes", s.players.size(),
-                     s.player_image.size() - whole == 1 ? "is" : "are", PLAYER_RECORD_SIZE),
+                     static_cast<size_t>(piece), piece == 1 ? "byte" : "bytes", s.player_count,
+                     piece == 1 ? "is" : "are", PLAYER_RECORD_SIZE),
            Repair::cut_player_file);
   }
-  std::map<std::string, size_t> first_of_name;
-  std::map<std::string, size_t> first_of_call;
-  for (size_t i = 0; i < s.players.size(); ++i) {
-    const PlayerRecord& r = s.players[i];
-    const struct {
-      const char* name;
-      bool ok;
-    } fields[] = {{"first_name", terminated(r.first_name)},
-                  {"last_name", terminated(r.last_name)},
-                  {"display_first", terminated(r.display_first)},
-                  {"display_last", terminated(r.display_last)},
-                  {"call_sign", terminated(r.call_sign)}};
-    for (const auto& f : fields) {
-      if (!f.ok) damage(problems, record_label(i, r) + ": " + f.name + " has no terminator");
-    }
-    if (r.call_sign[0] == '\0') {
-      damage(problems, record_label(i, r) + ": the call sign is empty");
-    }
-    if (!is_board_selection(r.band_select, r.mode_select)) {
-      damage(problems,
-             record_label(i, r) + formatted(": selection %02X %02X is none of the 17 categories",
-                                            r.band_select, r.mode_select));
-    }
-    const auto [first, added] = first_of_name.emplace(lookup_key(r), i);
-    if (!added) {
-      damage(problems, record_label(i, r) +
-                           formatted(": the same names as record %zu, so sign-on never finds it",
-                                     first->second));
-      continue;  // never found, so never shown under his call sign either
-    }
-    if (r.call_sign[0] == '\0') continue;
-    const auto [other, first_call] = first_of_call.emplace(folded_call(r), i);
-    if (!first_call) {
-      problems.push_back({record_label(i, r) + formatted(": shares the call sign %s with record "
-                                                         "%zu (a warning, not damage)",
-                                                         shown_text(r.call_sign).c_str(),
-                                                         other->second),
-                          Weight::warning, Repair::none});
+  std::vector<RecordFinding> found;
+  RepeatFinder names(s.player_count);
+  RepeatFinder calls(s.player_count);
+  PlayerBlocks blocks(s);
+  for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
+    recount.add(block);
+    for (size_t b = 0; b < block.size(); ++b) {
+      const PlayerRecord& r = block[b];
+      check_record(blocks.first() + b, r, found);
+      names.add(lookup_key_hash(r));
+      if (r.call_sign[0] == '\0') {
+        calls.add_none();
+      } else {
+        calls.add(call_hash(r));
+      }
     }
   }
+
+  const std::vector<Repeat> same_names = names.repeats([&](size_t a, size_t b) {
+    return lookup_key(read_player(s, a)) == lookup_key(read_player(s, b));
+  });
+  for (const Repeat& repeat : same_names) {
+    record_damage(found, repeat.record,
+                  record_label(repeat.record, read_player(s, repeat.record)) +
+                      formatted(": the same names as record %zu, so sign-on never finds it",
+                                repeat.first));
+  }
+  // A record that sign-on never finds is never shown under his call sign
+  // either.
+  auto never_found = [&](size_t record) {
+    return std::binary_search(same_names.begin(), same_names.end(), Repeat{record, 0},
+                              [](const Repeat& a, const Repeat& b) { return a.record < b.record; });
+  };
+  const std::vector<Repeat> same_calls = calls.repeats(
+      [&](size_t a, size_t b) {
+        return folded_call(read_player(s, a)) == folded_call(read_player(s, b));
+      },
+      never_found);
+  for (const Repeat& repeat : same_calls) {
+    const PlayerRecord r = read_player(s, repeat.record);
+    found.push_back({repeat.record,
+                     {record_label(repeat.record, r) +
+                          formatted(": shares the call sign %s with record %zu (a warning, not "
+                                    "damage)",
+                                    shown_text(r.call_sign).c_str(), repeat.first),
+                      Weight::warning, Repair::none}});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const RecordFinding& a, const RecordFinding& b) {
+    return a.record < b.record;
+  });
+  for (RecordFinding& f : found) problems.push_back(std::move(f.finding));
 }
 
 std::string leader_text(const StandingsBlock& b, int c) {
@@ -140,9 +224,9 @@ bool check_block_file(const char* file, bool present, const std::string& image, 
 // The standings as a recompute of the player file gives them, where they
 // differ: a registration, a deletion or a win leaves them so until the
 // door's next save.
-void compare_standings(const Snapshot& s, std::vector<Finding>& problems) {
+void compare_standings(const Snapshot& s, const StandingsBlock& fresh,
+                       std::vector<Finding>& problems) {
   const StandingsBlock& st = s.standings;
-  const StandingsBlock fresh = recompute_standings(s.players, st);
   std::string lines;
   auto differs = [&](const std::string& what) { lines += "\n  " + what; };
   if (field_text(st.overall_leader) != field_text(fresh.overall_leader)) {
@@ -172,7 +256,8 @@ void compare_standings(const Snapshot& s, std::vector<Finding>& problems) {
                       Weight::lag, Repair::recompute_standings});
 }
 
-void check_standings(const Snapshot& s, std::vector<Finding>& problems) {
+void check_standings(const Snapshot& s, const StandingsBlock& fresh,
+                     std::vector<Finding>& problems) {
   // Without SYSTEM.DAT the door creates both system files anew, which
   // would lose the latest win.
   const char* missing = s.winner_present ? "missing; the door would create it anew together "
@@ -200,7 +285,7 @@ void check_standings(const Snapshot& s, std::vector<Finding>& problems) {
   }
   // Standings without their player file say nothing a recompute could
   // mend (check_players reports it).
-  if (s.players_present || st.player_count <= 0) compare_standings(s, problems);
+  if (s.players_present || st.player_count <= 0) compare_standings(s, fresh, problems);
 }
 
 void check_winner(const Snapshot& s, std::vector<Finding>& problems) {
@@ -242,16 +327,19 @@ void check_note(const Snapshot& s, const WinNoteState& note, std::vector<Finding
 
 }  // namespace
 
-std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note) {
+std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note,
+                                   StandingsBlock& recomputed) {
   std::vector<Finding> problems;
+  StandingsRecount recount(snapshot.standings);
   if (!snapshot.config_present) {
     problems.push_back({std::string(CONFIG_FILE) +
                             ": missing or unreadable; without it the door stops with its "
                             "configuration error (is this the door's directory?)",
                         Weight::missing, Repair::none});
   }
-  check_players(snapshot, problems);
-  check_standings(snapshot, problems);
+  check_players(snapshot, recount, problems);
+  recomputed = recount.finish();
+  check_standings(snapshot, recomputed, problems);
   check_winner(snapshot, problems);
   check_note(snapshot, note, problems);
   return problems;

@@ -49,8 +49,10 @@ struct Finding {
 
 // Every finding in the files read and the lock file's note, in the order
 // QSOTRAK.CFG, QSOTRAK.DAT, SYSTEM.DAT, WINNERS.DAT, QSOTRAK.LCK. None when
-// they are sound and up to date.
-std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note);
+// they are sound and up to date. The player file is read once, and
+// `recomputed` is left holding the standings that a recompute of it gives.
+std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note,
+                                   StandingsBlock& recomputed);
 
 // The finding of a win noted in QSOTRAK.LCK and not yet carried out.
 Finding unfinished_win_finding(const WinnerBlock& won, const DoorConfig& config);

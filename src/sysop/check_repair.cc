@@ -13,7 +13,6 @@
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
-#include "sysop/ranking.h"
 
 namespace qsotrak {
 
@@ -60,12 +59,37 @@ int conclude(const std::vector<Finding>& findings) {
   return CHECK_NO_DOOR;
 }
 
+// The .TMP name under which the door's file `name` is written first.
+std::string temp_name(const char* name) {
+  const std::string whole(name);
+  return whole.substr(0, whole.rfind('.')) + ".TMP";
+}
+
 // The door's file `name` written whole under its .TMP name and renamed
 // over it; false with errno set when a step failed, the old file in place.
 bool write_whole(const char* name, std::string_view bytes) {
-  const std::string whole(name);
-  const std::string temp = whole.substr(0, whole.rfind('.')) + ".TMP";
-  return try_replace_file(name, temp.c_str(), bytes.data(), bytes.size());
+  return try_replace_file(name, temp_name(name).c_str(), bytes.data(), bytes.size());
+}
+
+// The same with the first `size` bytes of `from` for its bytes, copied
+// without holding them.
+bool copy_whole(const char* name, File& from, uint64_t size) {
+  if (!may_replace(name)) {
+    errno = EACCES;
+    return false;
+  }
+  const std::string temp = temp_name(name);
+  FileSystem& fs = host().files();
+  std::unique_ptr<File> f = fs.open(temp, OpenMode::create_empty);
+  if (f == nullptr) return false;
+  if (!fs.copy(from, 0, *f, 0, size)) {
+    const int error = errno;
+    f.reset();
+    fs.remove(temp);
+    errno = error;
+    return false;
+  }
+  return try_finish_replacement(std::move(f), temp.c_str(), name);
 }
 
 bool cut_file(const char* name, uint64_t size) {
@@ -94,15 +118,17 @@ struct Step {
 };
 
 std::vector<Step> plan_repairs(const Snapshot& s, const WinNoteState& note,
-                               const std::vector<Finding>& findings) {
+                               const std::vector<Finding>& findings,
+                               const StandingsBlock& recomputed) {
   std::vector<Step> copies;
   std::vector<Step> changes;
   if (calls_for(findings, Repair::cut_player_file)) {
-    const std::string image = s.player_image;
+    File* players = s.player_file.get();
+    const uint64_t bytes = s.player_bytes;
     copies.push_back({std::string("Copied QSOTRAK.DAT to ") + PLAYER_BACKUP, PLAYER_BACKUP, "", "",
                       "QSOTRAK.DAT as it was",
-                      [image] { return write_whole(PLAYER_BACKUP, image); }});
-    const size_t records = s.players.size();
+                      [players, bytes] { return copy_whole(PLAYER_BACKUP, *players, bytes); }});
+    const size_t records = s.player_count;
     const std::string cut = "cut to its " + std::to_string(records) + " whole records";
     changes.push_back({"Cut QSOTRAK.DAT to its " + std::to_string(records) + " whole records",
                        PLAYER_FILE, cut, "not cut; the piece after its last record is there",
@@ -116,7 +142,7 @@ std::vector<Step> plan_repairs(const Snapshot& s, const WinNoteState& note,
                         [image] { return write_whole(STANDINGS_BACKUP, image); }});
     }
     uint8_t image[STANDINGS_BLOCK_SIZE];
-    encode_standings(recompute_standings(s.players, s.standings), image);
+    encode_standings(recomputed, image);
     const std::string bytes(reinterpret_cast<const char*>(image), sizeof image);
     changes.push_back({"Wrote the recomputed standings to SYSTEM.DAT", STANDINGS_FILE,
                        "the recomputed standings", "the standings as they were, not recomputed",
@@ -190,7 +216,8 @@ int run_check(bool repair) {
   if (repair && door_here) lock.emplace(SYSOP_LOCK_FAILURE);
   const WinNoteState note = lock ? read_win_note(lock_file()) : before;
   const Snapshot snapshot = read_snapshot();
-  std::vector<Finding> findings = find_problems(snapshot, note);
+  StandingsBlock recomputed;
+  std::vector<Finding> findings = find_problems(snapshot, note, recomputed);
   const bool carried_out = lock && before.note == WinNote::noted;
   if (carried_out) {
     findings.insert(findings.begin(), unfinished_win_finding(before.won, snapshot.config));
@@ -210,7 +237,7 @@ int run_check(bool repair) {
     say("The win noted in QSOTRAK.LCK is carried out in every file now\n");
     log_event("check --repair: carried out the win noted in QSOTRAK.LCK");
   }
-  const std::vector<Step> steps = plan_repairs(snapshot, note, findings);
+  const std::vector<Step> steps = plan_repairs(snapshot, note, findings, recomputed);
   if (steps.empty() && !carried_out) {
     if (problems == 0) {
       say("The files are sound.\n");
@@ -222,7 +249,7 @@ int run_check(bool repair) {
   if (!carry_out(steps)) return CHECK_DAMAGED;
 
   std::vector<Finding> left;
-  for (Finding& f : find_problems(read_snapshot(), read_win_note(lock_file()))) {
+  for (Finding& f : find_problems(read_snapshot(), read_win_note(lock_file()), recomputed)) {
     if (f.weight == Weight::missing || f.weight == Weight::damage) left.push_back(std::move(f));
   }
   if (left.empty()) {

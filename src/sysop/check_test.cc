@@ -397,3 +397,61 @@ TEST_F(CheckSoundTest, NoteThatCannotBeCarriedOutIsDamageThatRepairClears) {
 
 }  // namespace
 }  // namespace qsotrak
+
+namespace qsotrak {
+namespace {
+
+class CheckRepeatsTest : public SysopTest {};
+
+// Repeated names anywhere in a large file, as the lookup compares them:
+// letter case aside, each name cut to the 40 characters its field holds,
+// bytes after a terminator passed over. Each repeat is named with the
+// first record of its names, after what the record alone shows. A record
+// that sign-on never finds is left out of the shared call signs.
+TEST_F(CheckRepeatsTest, RepeatedNamesAndSharedCallSignsAnywhereInTheFile) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 3 * static_cast<int>(PLAYER_BLOCK_RECORDS); ++i) {
+    const std::string n = std::to_string(i);
+    players.push_back(make_player(std::string("P").append(n).c_str(),
+                                  std::string("L").append(n).c_str(),
+                                  std::string("K").append(n).append("X").c_str()));
+  }
+  const std::string forty(40, 'F');
+  store_text(players[7].first_name, forty.c_str());
+  store_text(players[7].last_name, "SEVEN");
+
+  PlayerRecord& lower = players[450];  // record 3's names in lower case
+  std::memset(lower.first_name, 'z', sizeof lower.first_name);
+  std::memset(lower.last_name, 'z', sizeof lower.last_name);
+  store_text(lower.first_name, "p3");
+  store_text(lower.last_name, "l3");
+  PlayerRecord& long_name = players[500];  // record 7's, uncut, no terminator
+  std::memset(long_name.first_name, 'F', sizeof long_name.first_name);
+  store_text(long_name.last_name, "seven");
+  store_text(players[520].first_name, "P3");  // the same names a third time
+  store_text(players[520].last_name, "L3");
+  store_text(players[530].call_sign, "k450x");  // shared with the repeat 450 only
+  store_text(players[600].call_sign, "k10X");   // shared with record 10
+  store_text(players[680].call_sign, "K10x");   // and again
+  write_competition(players, false);
+
+  const Run run = sysop({"check"});
+  EXPECT_EQ(run.code, 1);
+  const std::string long_first(41, 'F');
+  EXPECT_EQ(run.out,
+            "QSOTRAK.DAT record 450 (p3 l3): the same names as record 3, so sign-on never finds "
+            "it\n"
+            "QSOTRAK.DAT record 500 (" + long_first + " seven): first_name has no terminator\n"
+            "QSOTRAK.DAT record 500 (" + long_first + " seven): the same names as record 7, so "
+            "sign-on never finds it\n"
+            "QSOTRAK.DAT record 520 (P3 L3): the same names as record 3, so sign-on never finds "
+            "it\n"
+            "QSOTRAK.DAT record 600 (P600 L600): shares the call sign k10X with record 10 (a "
+            "warning, not damage)\n"
+            "QSOTRAK.DAT record 680 (P680 L680): shares the call sign K10x with record 10 (a "
+            "warning, not damage)\n"
+            "4 problems found.\n");
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -105,31 +105,69 @@ std::string output_refusal(const std::string& path) {
   return "";
 }
 
-void replace_output_file(const std::string& path, std::string_view bytes) {
-  const std::string refusal = output_refusal(path);
-  if (!refusal.empty()) refuse(path, refusal);
-  if (!may_replace(path.c_str())) {
+namespace {
+
+constexpr size_t OUTPUT_PIECE = 64 * 1024;
+
+}  // namespace
+
+Output::Output(const std::string& path) : path_(path == STANDARD_OUTPUT ? "" : path) {
+  pending_.reserve(OUTPUT_PIECE + OUTPUT_PIECE / 4);
+  if (path_.empty()) return;
+  const std::string refusal = output_refusal(path_);
+  if (!refusal.empty()) refuse(path_, refusal);
+  if (!may_replace(path_.c_str())) {
     errno = EACCES;
-    cannot_write(path);
+    cannot_write(path_);
   }
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t slash = path_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   const std::string temp =
       directory + "." + base + "." + std::to_string(host().process_id()) + ".tmp";
   // Made new, so that nothing put there under that name (a symbolic link
   // above all) is written through; one left by a killed run of the same
   // process number is taken away first.
   FileSystem& fs = host().files();
-  std::unique_ptr<File> f = fs.open(temp, OpenMode::create_new);
-  if (f == nullptr && errno == EEXIST && fs.remove(temp)) f = fs.open(temp, OpenMode::create_new);
-  if (f == nullptr) cannot_write(path);
-  if (!f->write_at(0, bytes.data(), bytes.size())) {
-    f.reset();
-    discard(temp);
-    cannot_write(path);
+  file_ = fs.open(temp, OpenMode::create_new);
+  if (file_ == nullptr && errno == EEXIST && fs.remove(temp)) {
+    file_ = fs.open(temp, OpenMode::create_new);
   }
-  if (!try_finish_replacement(std::move(f), temp.c_str(), path.c_str())) cannot_write(path);
+  if (file_ == nullptr) cannot_write(path_);
+  temp_ = temp;
+}
+
+Output::~Output() {
+  if (temp_.empty()) return;
+  file_.reset();
+  discard(temp_);
+}
+
+void Output::write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= OUTPUT_PIECE) flush();
+}
+
+void Output::flush() {
+  if (file_ == nullptr) {
+    host().console_write(pending_);
+  } else if (file_->write_at(written_, pending_.data(), pending_.size())) {
+    written_ += pending_.size();
+  } else {
+    file_.reset();
+    discard(temp_);
+    temp_.clear();
+    cannot_write(path_);
+  }
+  pending_.clear();
+}
+
+void Output::finish() {
+  if (!pending_.empty()) flush();
+  if (file_ == nullptr) return;
+  const std::string temp = std::move(temp_);
+  temp_.clear();  // the replacement takes it away itself when a step fails
+  if (!try_finish_replacement(std::move(file_), temp.c_str(), path_.c_str())) cannot_write(path_);
 }
 
 }  // namespace qsotrak

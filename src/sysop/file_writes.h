@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace qsotrak {
 
@@ -39,11 +42,38 @@ void cut_door_file(const char* name, uint64_t size);
 // A name that cannot be looked at is a file error that ends the program.
 std::string output_refusal(const std::string& path);
 
-// Replaces the output file `path` (of -o, anywhere) by `bytes`, written
-// first under a name in the same directory that is this process's own,
-// for two runs may write the same output at once, and created new there.
-// It gets the permissions of a new file. A `path` that output_refusal()
-// refuses is a file error that ends the program, nothing written.
-void replace_output_file(const std::string& path, std::string_view bytes);
+// The name that -o takes for the standard output.
+inline constexpr const char* STANDARD_OUTPUT = "-";
+
+// The output of a command, written as it is made, in pieces of about 64 KB:
+// to the standard output, or to the output file `path` (of -o, anywhere),
+// which it replaces when finished. The file is written first under a name
+// in the same directory that is this process's own, for two runs may write
+// the same output at once, and created new there; it gets the permissions
+// of a new file. A `path` that output_refusal() refuses is a file error
+// that ends the program, nothing written; so is a write that fails, the
+// old file as it was. An output file not finished (the program ending on
+// an error meanwhile) is taken away.
+class Output {
+ public:
+  // Empty, or STANDARD_OUTPUT, for the standard output.
+  explicit Output(const std::string& path);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void write(std::string_view bytes);
+  // Writes what is left and puts the output file in place.
+  void finish();
+
+ private:
+  void flush();
+
+  std::string path_;
+  std::string temp_;            // the output file's own name while written
+  std::unique_ptr<File> file_;  // null for the standard output
+  uint64_t written_ = 0;
+  std::string pending_;
+};
 
 }  // namespace qsotrak

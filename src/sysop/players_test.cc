@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "support/sysop_fixture.h"
 
 namespace qsotrak {
@@ -140,6 +141,66 @@ TEST_F(PlayersTest, Json) {
       {"/players/4/band_select", 0x30},
   });
   EXPECT_EQ(doc["players"].size(), 5u);
+}
+
+// The JSON is laid out exactly as the JSON library lays out the document
+// it reads back, whatever bytes the names hold (every byte value from 1
+// to 255 here, among more records than one block), and with no players.
+TEST_F(PlayersTest, JsonIsLaidOutAsTheLibraryLaysItOut) {
+  write_config("Test BBS\x01 \"WAS\"", "R\\TTY\x7f", "01/01/26");
+  std::vector<PlayerRecord> records;
+  for (int i = 0; i < 300; ++i) {
+    char name[4] = {static_cast<char>(1 + i % 255), 'a', static_cast<char>(255 - i % 255), '\0'};
+    PlayerRecord r = make_player(name, name + 1, name);
+    mark(r, i % 51, 0x01, static_cast<uint8_t>(i));
+    records.push_back(r);
+  }
+  write_bytes(PLAYER_FILE, images(records));
+  write_bytes(LOCKOUT_LIST_FILE,
+              std::string(records[7].first_name) + " " + records[7].last_name + "\r\n");
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "no players" : "300 players");
+    if (empty) write_bytes(PLAYER_FILE, "");
+    const std::string out = players("json");
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(out);
+    EXPECT_EQ(out, doc.dump(2) + "\n");
+    ASSERT_EQ(doc["players"].size(), empty ? 0u : records.size());
+    for (size_t i = 0; i < doc["players"].size(); ++i) {
+      EXPECT_EQ(doc["players"][i]["first_name"], cp437_to_utf8(records[i].first_name)) << i;
+      EXPECT_EQ(doc["players"][i]["record"], i);
+      EXPECT_EQ(doc["players"][i]["counts"][1 + 7], i % 51) << "10 m";
+      EXPECT_EQ(doc["players"][i]["locked_out"], i % 255 == 7) << "the same names as 7";
+    }
+  }
+}
+
+// Every record in file order, over more records than one view of the
+// player file holds, each row with its own counts.
+TEST_F(PlayersTest, EveryRecordInFileOrderOverTheWholeFile) {
+  std::vector<PlayerRecord> records;
+  const size_t count = 15'000;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    PlayerRecord r = make_player(std::string("P").append(n).c_str(), "L",
+                                 std::string("K").append(n).c_str());
+    mark(r, static_cast<int>(i % 51), 0x10, 0);
+    records.push_back(r);
+  }
+  write_bytes(PLAYER_FILE, images(records));
+  const std::vector<std::string> lines = lines_of(players("csv"));
+  ASSERT_EQ(lines.size(), count + 1);
+  const std::string zeros = ",0,0,0,0";
+  for (size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string c = std::to_string(i % 51);
+    const std::string row = n + ",P" + n + ",L,P" + n + " L,K" + n + ",ALL," + c + ",0,0,0," +
+                            c + ",0,0,0,0" + zeros + zeros;
+    ASSERT_EQ(lines[i + 1], row);
+  }
+  const std::vector<std::string> text = lines_of(players("text"));
+  ASSERT_EQ(text.size(), 2 + 2 * count);
+  const std::string& last = text[2 + 2 * (count - 1)];
+  EXPECT_TRUE(last.starts_with("14999  P14999 L")) << last;
 }
 
 TEST_F(PlayersTest, NoPlayerFileListsNobody) {

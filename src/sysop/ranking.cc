@@ -2,16 +2,80 @@
 #include "sysop/ranking.h"
 
 #include <algorithm>
-
-#include "records/standings_tally.h"
+#include <bit>
+#include <cstring>
 
 namespace qsotrak {
 
+namespace {
+
+// The number of bits set in each byte value.
+constexpr std::array<uint8_t, 256> BITS_IN = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<uint8_t>(std::popcount(b));
+  return bits;
+}();
+
+// For each byte value, a word whose byte k is 1 when the value has the bit
+// 0x80 >> k: adding these up over the 50 mark bytes counts the states of
+// all eight categories at once, each in its own byte (at most 50).
+constexpr std::array<uint64_t, 256> SPREAD = [] {
+  std::array<uint64_t, 256> spread{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) {
+      if ((b & (0x80u >> k)) != 0) spread[b] |= uint64_t{1} << (8 * k);
+    }
+  }
+  return spread;
+}();
+
+// What a first look at the 50 mark bytes of the bands (or the modes) tells:
+// the bits set in any of them, and how many of them are not zero, so that
+// no category of theirs counts more states. Taken eight bytes at a time.
+struct Glance {
+  uint8_t any;
+  int states;
+};
+
+Glance glance(const uint8_t (&marks)[STATE_COUNT]) {
+  constexpr uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+  constexpr uint64_t ONE_IN_EACH_BYTE = 0x0101010101010101ULL;
+  uint64_t any = 0;
+  int states = 0;
+  for (int at = 0; at < STATE_COUNT; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, marks + at, static_cast<size_t>(std::min(8, STATE_COUNT - at)));
+    any |= word;
+    // A byte that is not zero has its top bit set, or its low seven bits
+    // plus 0x7F carry into it: 0x80 in each such byte.
+    const uint64_t nonzero = (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) & TOP_BITS;
+    // Their number: the eight bytes' 0 or 1 summed into the top byte.
+    states += static_cast<int>(((nonzero >> 7) * ONE_IN_EACH_BYTE) >> 56);
+  }
+  any |= any >> 32;
+  any |= any >> 16;
+  any |= any >> 8;
+  return {static_cast<uint8_t>(any), states};
+}
+
+}  // namespace
+
 CategoryCounts category_counts(const PlayerRecord& record) {
+  // Byte k of `bands` counts the states whose band mark byte has the bit
+  // 0x80 >> k, which is the count of band category FIRST_BAND_CATEGORY + k;
+  // `modes` the same for the modes.
+  uint64_t bands = 0;
+  uint64_t modes = 0;
+  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+    bands += SPREAD[record.band_marks[s]];
+    modes += SPREAD[record.mode_marks[s]];
+  }
   CategoryCounts counts{};
-  for (Category c = 1; c < CATEGORY_COUNT; ++c) {
-    counts[c] = states_in_category(record, c);
-    counts[0] += counts[c];
+  for (int k = 0; k < 8; ++k) {
+    counts[FIRST_BAND_CATEGORY + k] = static_cast<int>((bands >> (8 * k)) & 0xFF);
+    counts[FIRST_MODE_CATEGORY + k] = static_cast<int>((modes >> (8 * k)) & 0xFF);
+    counts[0] += counts[FIRST_BAND_CATEGORY + k] + counts[FIRST_MODE_CATEGORY + k];
   }
   return counts;
 }
@@ -21,29 +85,55 @@ bool worked_in(const PlayerRecord& record, Category category, StateIndex state) 
   return state_is_worked(record, state, s.band, s.mode);
 }
 
-std::vector<Placing> standings_order(const std::vector<PlayerRecord>& players,
-                                     Category category, size_t limit) {
-  std::vector<Placing> order;
-  for (size_t i = 0; i < players.size(); ++i) {
-    const int count = category_counts(players[i])[category];
-    if (count > 0) order.push_back({i, count});
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const Placing& a, const Placing& b) { return a.count > b.count; });
-  if (order.size() > limit) order.resize(limit);
-  return order;
+FirstPlaces::FirstPlaces(size_t limit) : limit_(limit) {
+  for (std::vector<Placing>& list : lists_) list.reserve(limit + 1);
 }
 
-StandingsBlock recompute_standings(const std::vector<PlayerRecord>& players,
-                                   const StandingsBlock& stored) {
-  StandingsBlock block = stored;
-  StandingsTally tally;
-  tally_begin(tally, block);
+void FirstPlaces::add(std::span<const PlayerRecord> block, size_t first) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    const PlayerRecord& r = block[i];
+    // A first look: no band category counts more states than are marked
+    // on any band, no mode category more than in any mode, and the overall
+    // count is at most each such state's bits. Most players pass no floor
+    // by these, and need not be counted.
+    const Glance bands = glance(r.band_marks);
+    const Glance modes = glance(r.mode_marks);
+    const int most = bands.states * BITS_IN[bands.any] + modes.states * BITS_IN[modes.any];
+    if (bands.states <= band_floor_ && modes.states <= mode_floor_ && most <= floors_[0]) continue;
+
+    const CategoryCounts counts = category_counts(r);
+    for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+      if (counts[c] > floors_[c]) offer(c, first + i, counts[c], r);
+    }
+  }
+}
+
+void FirstPlaces::offer(Category category, size_t record, int count, const PlayerRecord& player) {
+  std::vector<Placing>& list = lists_[category];
+  // After every player who counts as much: they came earlier.
+  const auto at = std::find_if(list.begin(), list.end(),
+                               [count](const Placing& p) { return p.count < count; });
+  list.insert(at, Placing{record, count, player});
+  if (list.size() > limit_) list.pop_back();
+  floors_[category] = list.size() == limit_ ? list.back().count : 0;
+  band_floor_ = *std::min_element(floors_.begin() + FIRST_BAND_CATEGORY,
+                                  floors_.begin() + FIRST_MODE_CATEGORY);
+  mode_floor_ = *std::min_element(floors_.begin() + FIRST_MODE_CATEGORY, floors_.end());
+}
+
+StandingsRecount::StandingsRecount(const StandingsBlock& stored) : block_(stored) {
+  tally_begin(tally_, block_);
+}
+
+void StandingsRecount::add(std::span<const PlayerRecord> block) {
   // A PlayerRecord is the record's file image, so the records lie back to
   // back as in the player file.
-  tally_records(tally, block, reinterpret_cast<const uint8_t*>(players.data()), players.size());
-  tally_end(tally, block);
-  return block;
+  tally_records(tally_, block_, reinterpret_cast<const uint8_t*>(block.data()), block.size());
+}
+
+StandingsBlock StandingsRecount::finish() {
+  tally_end(tally_, block_);
+  return block_;
 }
 
 }  // namespace qsotrak

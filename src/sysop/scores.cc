@@ -2,6 +2,9 @@
 // forms of them.
 #include "sysop/scores.h"
 
+#include <span>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
@@ -16,52 +19,68 @@ namespace {
 // Category 0 counts marks over every band and mode; the others count states.
 const char* count_unit(Category c) { return c == 0 ? "marks" : "states"; }
 
-// The files as the next door finds them once it holds the lock: the noted
-// win's WINNERS.DAT, its category's new beginning date, and its category
-// cleared in every record.
-void carry_out_in_memory(Snapshot& s, const WinnerBlock& won) {
-  s.winner = won;
-  s.winner_present = true;
-  store_text(s.standings.begin_date[won.win_category], won.win_date);
-  const Selection bits = category_selection(won.win_category);
-  for (PlayerRecord& r : s.players) {
+// The noted win's category cleared in a copy of the records, as the next
+// door to take the lock clears it in every record.
+std::span<const PlayerRecord> cleared(std::span<const PlayerRecord> block, Category won,
+                                      std::vector<PlayerRecord>& copy) {
+  copy.assign(block.begin(), block.end());
+  const Selection bits = category_selection(won);
+  for (PlayerRecord& r : copy) {
     for (StateIndex st = 0; st < STATE_COUNT; ++st) {
       r.band_marks[st] &= static_cast<uint8_t>(~bits.band);
       r.mode_marks[st] &= static_cast<uint8_t>(~bits.mode);
     }
   }
+  return copy;
 }
 
 }  // namespace
 
 Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made) {
-  Snapshot files = snapshot;
-  if (note.note == WinNote::noted) carry_out_in_memory(files, note.won);
-  const StandingsBlock st = recompute_standings(files.players, files.standings);
+  // The files as the next door finds them once it holds the lock: the
+  // noted win's WINNERS.DAT, its category's new beginning date, and its
+  // category cleared in every record as the records stream by.
+  const bool noted = note.note == WinNote::noted;
+  WinnerBlock w = snapshot.winner;
+  StandingsBlock stored = snapshot.standings;
+  if (noted) {
+    w = note.won;
+    store_text(stored.begin_date[note.won.win_category], note.won.win_date);
+  }
+  StandingsRecount recount(stored);
+  FirstPlaces first(TOP_PLACES);
+  PlayerBlocks blocks(snapshot);
+  std::vector<PlayerRecord> copy;
+  for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
+    if (noted) block = cleared(block, note.won.win_category, copy);
+    recount.add(block);
+    first.add(block, blocks.first());
+  }
+  const StandingsBlock st = recount.finish();
+
   Scores scores;
   scores.made = made;
-  scores.title = text_of(files.config.board_title);
+  scores.title = text_of(snapshot.config.board_title);
   scores.overall_leader = text_of(st.overall_leader);
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     CategoryScores& cs = scores.categories[c];
     cs.category = c;
-    cs.name = category_name(c, files.config);
+    cs.name = category_name(c, snapshot.config);
     cs.leader_call = text_of(st.leader_call[c]);
     cs.leader_count = st.leader_count[c];
     cs.competitors = st.competitors[c];
     cs.begin_date = text_of(st.begin_date[c]);
     int place = 0;
-    for (const Placing& p : standings_order(files.players, c, TOP_PLACES)) {
-      const PlayerRecord& r = files.players[p.record];
+    for (const Placing& p : first.of(c)) {
+      const PlayerRecord& r = p.player;
       Placed placed{++place, p.record, display_name(r), text_of(r.call_sign), p.count, {}};
       for (StateIndex s = 0; s < STATE_COUNT; ++s) placed.worked[s] = worked_in(r, c, s);
       cs.top.push_back(std::move(placed));
     }
   }
-  const WinnerBlock& w = files.winner;
   if (w.winner_name[0] != '\0') {
     scores.win = LatestWin{text_of(w.winner_name), text_of(w.winner_call), text_of(w.win_date),
-                           w.win_category, category_name(w.win_category, files.config)};
+                           w.win_category, category_name(w.win_category, snapshot.config)};
   }
   return scores;
 }

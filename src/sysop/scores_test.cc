@@ -320,5 +320,59 @@ TEST_F(ScoresTest, TheLeadersWorkedStatesAreThoseTheMapMarks) {
   }
 }
 
+// The first ten over a file of several blocks: of equal counts the
+// earlier record first, wherever the records lie, and a later one placed
+// only with a greater count. A win noted in QSOTRAK.LCK clears its category
+// in every record as the records are read: the player who led overall by
+// his CW marks alone falls out of the overall list.
+TEST_F(ScoresTest, FirstTenOverTheWholeFileBreakTiesByTheEarlierRecord) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(i);
+    players.push_back(make_player(std::string("P").append(n).c_str(),
+                                  std::string("L").append(n).c_str(),
+                                  std::string("K").append(n).append("X").c_str()));
+  }
+  mark(players[5], 7, 0x10, 0);
+  mark(players[698], 6, 0x10, 0);
+  for (int i : {10, 20, 229, 300, 310, 320, 456, 457, 470, 480, 490, 499}) {
+    mark(players[i], 5, 0x10, 0);
+  }
+  mark(players[600], 30, 0, 0x80);
+  write_competition(players, false);
+
+  auto places = [](const nlohmann::json& top) {
+    std::vector<std::pair<int, int>> records;
+    for (const auto& p : top) records.emplace_back(p["record"].get<int>(), p["count"].get<int>());
+    return records;
+  };
+  const std::vector<std::pair<int, int>> twenty = {{5, 7},    {698, 6}, {10, 5},  {20, 5},
+                                                    {229, 5}, {300, 5}, {310, 5}, {320, 5},
+                                                    {456, 5}, {457, 5}};
+  nlohmann::json doc = nlohmann::json::parse(scores("json"));
+  EXPECT_EQ(places(doc["categories"][4]["top"]), twenty);
+  std::vector<std::pair<int, int>> overall = {{600, 30}};
+  overall.insert(overall.end(), twenty.begin(), twenty.end() - 1);
+  EXPECT_EQ(places(doc["categories"][0]["top"]), overall);
+  EXPECT_EQ(doc["categories"][0]["leader_call"], "K600X");
+  expect_honor_roll_agrees_with_first_ten(doc);
+
+  WinnerBlock won{};
+  store_text(won.winner_name, "P600 L600");
+  store_text(won.winner_call, "K600X");
+  store_text(won.win_date, "12/24/26");
+  won.win_category = 9;  // CW
+  uint8_t note[WIN_NOTE_SIZE];
+  encode_win_note(won, note);
+  write_bytes(LOCK_FILE, std::string(reinterpret_cast<const char*>(note), sizeof note));
+  doc = nlohmann::json::parse(scores("json"));
+  EXPECT_EQ(places(doc["categories"][4]["top"]), twenty);
+  EXPECT_EQ(places(doc["categories"][0]["top"]), twenty);
+  EXPECT_TRUE(doc["categories"][9]["top"].empty());
+  EXPECT_EQ(doc["categories"][0]["leader_call"], "K5X");
+  EXPECT_EQ(doc["categories"][9]["begin_date"], "12/24/26");
+  expect_honor_roll_agrees_with_first_ten(doc);
+}
+
 }  // namespace
 }  // namespace qsotrak

@@ -1,6 +1,7 @@
-// Reading the door's files whole, for the sysop's program.
+// Reading the door's files for the sysop's program.
 #include "sysop/snapshot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,11 @@ namespace qsotrak {
 namespace {
 
 constexpr size_t READ_PIECE = 64 * 1024;
+
+// The player file is viewed this many blocks at a time: about 4 MB, few
+// enough views that making them costs little beside the reading, and a
+// window small beside a large file.
+constexpr size_t VIEW_BLOCKS = 64;
 
 [[noreturn]] void cannot_read(const char* name) {
   const std::string message =
@@ -77,11 +83,13 @@ Snapshot read_snapshot() {
     store_text(s.config.eighth_mode, "SPECIAL");
   }
 
-  if (auto bytes = read_whole(PLAYER_FILE)) {
+  s.player_file = open_existing(PLAYER_FILE);
+  if (s.player_file != nullptr) {
+    const int64_t size = s.player_file->size();
+    if (size < 0) cannot_read(PLAYER_FILE);
     s.players_present = true;
-    s.player_image = std::move(*bytes);
-    s.players.resize(s.player_image.size() / PLAYER_RECORD_SIZE);
-    std::memcpy(s.players.data(), s.player_image.data(), s.players.size() * PLAYER_RECORD_SIZE);
+    s.player_bytes = static_cast<uint64_t>(size);
+    s.player_count = static_cast<size_t>(s.player_bytes / PLAYER_RECORD_SIZE);
   }
 
   s.standings_present = read_block<StandingsBlock, STANDINGS_BLOCK_SIZE>(
@@ -90,6 +98,35 @@ Snapshot read_snapshot() {
   s.winner_present = read_block<WinnerBlock, WINNER_BLOCK_SIZE>(WINNER_FILE, s.winner_image,
                                                                 s.winner, decode_winner);
   return s;
+}
+
+PlayerBlocks::PlayerBlocks(const Snapshot& snapshot)
+    : file_(snapshot.player_file.get()), records_(file_ == nullptr ? 0 : snapshot.player_count) {}
+
+std::span<const PlayerRecord> PlayerBlocks::next() {
+  if (next_ == records_) return {};
+  if (next_ == window_first_ + window_count_) {
+    window_first_ = next_;
+    window_count_ = std::min(VIEW_BLOCKS * PLAYER_BLOCK_RECORDS, records_ - next_);
+    window_ = file_->view(static_cast<uint64_t>(window_first_) * PLAYER_RECORD_SIZE,
+                          window_count_ * PLAYER_RECORD_SIZE);
+    if (window_ == nullptr) cannot_read(PLAYER_FILE);
+  }
+  block_first_ = next_;
+  const size_t count = std::min(PLAYER_BLOCK_RECORDS, window_first_ + window_count_ - next_);
+  next_ += count;
+  const uint8_t* bytes = window_ + (block_first_ - window_first_) * PLAYER_RECORD_SIZE;
+  return {reinterpret_cast<const PlayerRecord*>(bytes), count};
+}
+
+PlayerRecord read_player(const Snapshot& snapshot, size_t index) {
+  PlayerRecord record;
+  errno = 0;
+  if (!read_player_at(*snapshot.player_file, static_cast<int64_t>(index), record)) {
+    if (errno == 0) errno = EIO;
+    cannot_read(PLAYER_FILE);
+  }
+  return record;
 }
 
 std::optional<std::string> read_text_file(const char* name) { return read_whole(name); }

@@ -33,8 +33,6 @@ namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
 constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
-// The name that -o takes for the standard output.
-constexpr const char* STANDARD_OUTPUT = "-";
 const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock"};
 
 constexpr const char* FOOTER =
@@ -65,14 +63,12 @@ struct Options {
 
 void say(const std::string& text) { host().console_write(text); }
 
-// Writes the result of scores or players to the -o file, or to the
-// standard output (without -o, or with -o -).
+// Writes the result of scores to the -o file, or to the standard output
+// (without -o, or with -o -).
 void deliver(const Options& options, const std::string& bytes) {
-  if (options.output.empty() || options.output == STANDARD_OUTPUT) {
-    say(bytes);
-  } else {
-    replace_output_file(options.output, bytes);
-  }
+  Output out(options.output);
+  out.write(bytes);
+  out.finish();
 }
 
 void run_scores(const Options& options) {
@@ -88,16 +84,19 @@ void run_scores(const Options& options) {
   }
 }
 
+// The player list is written as the player file is read, a row at a time.
 void run_players(const Options& options) {
   const Snapshot snapshot = read_snapshot();
   const std::string lockout_list = read_text_file(LOCKOUT_LIST_FILE).value_or("");
+  Output out(options.output);
   if (options.format == "csv") {
-    deliver(options, players_csv(snapshot));
+    players_csv(snapshot, out);
   } else if (options.format == "json") {
-    deliver(options, players_json(snapshot, lockout_list));
+    players_json(snapshot, lockout_list, out);
   } else {
-    deliver(options, players_text(snapshot, lockout_list));
+    players_text(snapshot, lockout_list, out);
   }
+  out.finish();
 }
 
 // lock and unlock read WASNOT.TXT and write it under the competition lock,

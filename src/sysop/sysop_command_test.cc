@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim_files.h"
 #include "support/sysop_fixture.h"
 
 namespace qsotrak {
@@ -64,6 +65,51 @@ TEST_F(SysopCommandTest, WriteProtectedOutputStaysAsItWas) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "qsotrak-sysop: cannot write BULLETIN.ANS: Permission denied\n");
   EXPECT_EQ(read_file("BULLETIN.ANS"), "kept");
+  EXPECT_EQ(directory_entries(), before);
+}
+
+// The player list is written as the player file is read. A write that
+// fails part way, or a read of the player file that fails part way, ends
+// the program with its file error: an output file keeps its old bytes and
+// no scratch file is left; on the standard output, the rows written before
+// stay there.
+TEST_F(SysopCommandTest, PlayerListThatStopsPartWay) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 15'000; ++i) {
+    players.push_back(make_player("P", std::to_string(i).c_str(), "K1A"));
+  }
+  write_competition(players, false);
+  write_file("players.csv", "the old list");
+  const std::vector<std::string> before = directory_entries();
+  const std::vector<std::string> csv = {"players", "--format", "csv", "-o", "players.csv"};
+
+  sim.disk.set_disk_room(200'000);
+  Run run = sysop(csv);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: cannot write players.csv: No space left on device\n");
+  EXPECT_GE(sim.disk.count(FileOp::write), 3) << "pieces written before the disk was full";
+  EXPECT_EQ(read_file("players.csv"), "the old list");
+  EXPECT_EQ(directory_entries(), before);
+  sim.disk.clear_faults();
+
+  // The second view of the player file fails.
+  const std::string read_error = "qsotrak-sysop: cannot read QSOTRAK.DAT: Input/output error\n";
+  sim.disk.events.clear();
+  sim.disk.fail(FileOp::read, 2, EIO, PLAYER_FILE);
+  run = sysop(csv);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, read_error);
+  EXPECT_GE(sim.disk.count(FileOp::write), 1) << "pieces written before the read failed";
+  EXPECT_EQ(read_file("players.csv"), "the old list");
+  EXPECT_EQ(directory_entries(), before);
+
+  sim.disk.clear_faults();
+  sim.disk.fail(FileOp::read, 2, EIO, PLAYER_FILE);
+  run = sysop({"players", "--format", "csv"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, read_error);
+  EXPECT_TRUE(run.out.starts_with("record,first_name,")) << run.out.substr(0, 80);
+  EXPECT_GT(run.out.size(), 64u * 1024) << "the rows of the first view";
   EXPECT_EQ(directory_entries(), before);
 }
 
