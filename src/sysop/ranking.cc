@@ -31,32 +31,27 @@ constexpr std::array<uint64_t, 256> SPREAD = [] {
 
 // What a first look at the 50 mark bytes of the bands (or the modes) tells:
 // the bits set in any of them, and how many of them are not zero, so that
-// no category of theirs counts more states. Taken eight bytes at a time.
+// no category of theirs counts more states.
 struct Glance {
   uint8_t any;
   int states;
 };
 
-Glance glance(const uint8_t (&marks)[STATE_COUNT]) {
-  constexpr uint64_t LOW_SEVEN_BITS = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
-  constexpr uint64_t ONE_IN_EACH_BYTE = 0x0101010101010101ULL;
-  uint64_t any = 0;
-  int states = 0;
-  for (int at = 0; at < STATE_COUNT; at += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, marks + at, static_cast<size_t>(std::min(8, STATE_COUNT - at)));
-    any |= word;
-    // A byte that is not zero has its top bit set, or its low seven bits
-    // plus 0x7F carry into it: 0x80 in each such byte.
-    const uint64_t nonzero = (((word & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | word) & TOP_BITS;
-    // Their number: the eight bytes' 0 or 1 summed into the top byte.
-    states += static_cast<int>(((nonzero >> 7) * ONE_IN_EACH_BYTE) >> 56);
+void glance_at(const uint8_t* marks, int count, Glance& g) {
+  for (int s = 0; s < count; ++s) {
+    g.states += marks[s] != 0 ? 1 : 0;
+    g.any = static_cast<uint8_t>(g.any | marks[s]);
   }
-  any |= any >> 32;
-  any |= any >> 16;
-  any |= any >> 8;
-  return {static_cast<uint8_t>(any), states};
+}
+
+Glance glance(const uint8_t (&marks)[STATE_COUNT]) {
+  // The first 48 bytes in whole steps of 16, which the compiler takes 16 at
+  // a time in the default build as in the release build, then the last two.
+  constexpr int WHOLE_STEPS = STATE_COUNT / 16 * 16;
+  Glance g{0, 0};
+  glance_at(marks, WHOLE_STEPS, g);
+  glance_at(marks + WHOLE_STEPS, STATE_COUNT - WHOLE_STEPS, g);
+  return g;
 }
 
 }  // namespace
