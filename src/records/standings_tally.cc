@@ -103,12 +103,6 @@ constexpr std::array<uint64_t, 256> SPREAD = [] {
   return spread;
 }();
 
-// counts[k]: the number of the 50 bytes that have the bit 0x80 >> k.
-void count_states(const uint8_t* marks, int (&counts)[8]) {
-  uint64_t sums = 0;
-  for (int s = 0; s < STATE_COUNT; ++s) sums += SPREAD[marks[s]];
-  for (int k = 0; k < 8; ++k) counts[k] = static_cast<int>((sums >> (8 * k)) & 0xFF);
-}
 
 // A text field of a record image as a terminated text, also when the field
 // holds no terminator.
@@ -167,11 +161,11 @@ void tally_record(StandingsTally& tally, StandingsBlock& block, const uint8_t* r
   int band_counts[8] = {};
   int mode_counts[8] = {};
   if (may_lead_overall || bands.states > tally.band_floor) {
-    count_states(band_marks, band_counts);
+    count_states_by_bit(band_marks, band_counts);
     tally.band_floor = take_leads(block, FIRST_BAND, band_counts, record);
   }
   if (may_lead_overall || modes.states > tally.mode_floor) {
-    count_states(mode_marks, mode_counts);
+    count_states_by_bit(mode_marks, mode_counts);
     tally.mode_floor = take_leads(block, FIRST_MODE, mode_counts, record);
   }
   if (may_lead_overall) {
@@ -193,6 +187,12 @@ void add_competitors(StandingsBlock& block, int first, const int32_t (&players_b
 }
 
 }  // namespace
+
+void count_states_by_bit(const uint8_t* marks, int (&counts)[8]) {
+  uint64_t sums = 0;
+  for (int s = 0; s < STATE_COUNT; ++s) sums += SPREAD[marks[s]];
+  for (int k = 0; k < 8; ++k) counts[k] = static_cast<int>((sums >> (8 * k)) & 0xFF);
+}
 
 void tally_begin(StandingsTally& tally, StandingsBlock& block) {
   tally = StandingsTally{};

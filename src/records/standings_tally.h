@@ -22,6 +22,11 @@ struct StandingsTally {
   int mode_floor;
 };
 
+// counts[k]: how many of the 50 mark bytes at `marks` (a record's band or
+// mode bytes) have the bit 0x80 >> k, the count of the band (mode) category
+// FIRST_BAND_CATEGORY + k (FIRST_MODE_CATEGORY + k).
+void count_states_by_bit(const uint8_t* marks, int (&counts)[8]);
+
 // Clears the results in `block` (begin_date stays) and starts a count.
 void tally_begin(StandingsTally& tally, StandingsBlock& block);
 // Counts `count` whole record images, back to back, in file order.

@@ -9,26 +9,6 @@ namespace qsotrak {
 
 namespace {
 
-// The number of bits set in each byte value.
-constexpr std::array<uint8_t, 256> BITS_IN = [] {
-  std::array<uint8_t, 256> bits{};
-  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<uint8_t>(std::popcount(b));
-  return bits;
-}();
-
-// For each byte value, a word whose byte k is 1 when the value has the bit
-// 0x80 >> k: adding these up over the 50 mark bytes counts the states of
-// all eight categories at once, each in its own byte (at most 50).
-constexpr std::array<uint64_t, 256> SPREAD = [] {
-  std::array<uint64_t, 256> spread{};
-  for (unsigned b = 0; b < 256; ++b) {
-    for (int k = 0; k < 8; ++k) {
-      if ((b & (0x80u >> k)) != 0) spread[b] |= uint64_t{1} << (8 * k);
-    }
-  }
-  return spread;
-}();
-
 // What a first look at the 50 mark bytes of the bands (or the modes) tells:
 // the bits set in any of them, and how many of them are not zero, so that
 // no category of theirs counts more states.
@@ -57,20 +37,15 @@ Glance glance(const uint8_t (&marks)[STATE_COUNT]) {
 }  // namespace
 
 CategoryCounts category_counts(const PlayerRecord& record) {
-  // Byte k of `bands` counts the states whose band mark byte has the bit
-  // 0x80 >> k, which is the count of band category FIRST_BAND_CATEGORY + k;
-  // `modes` the same for the modes.
-  uint64_t bands = 0;
-  uint64_t modes = 0;
-  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-    bands += SPREAD[record.band_marks[s]];
-    modes += SPREAD[record.mode_marks[s]];
-  }
+  int bands[8];
+  int modes[8];
+  count_states_by_bit(record.band_marks, bands);
+  count_states_by_bit(record.mode_marks, modes);
   CategoryCounts counts{};
   for (int k = 0; k < 8; ++k) {
-    counts[FIRST_BAND_CATEGORY + k] = static_cast<int>((bands >> (8 * k)) & 0xFF);
-    counts[FIRST_MODE_CATEGORY + k] = static_cast<int>((modes >> (8 * k)) & 0xFF);
-    counts[0] += counts[FIRST_BAND_CATEGORY + k] + counts[FIRST_MODE_CATEGORY + k];
+    counts[FIRST_BAND_CATEGORY + k] = bands[k];
+    counts[FIRST_MODE_CATEGORY + k] = modes[k];
+    counts[0] += bands[k] + modes[k];
   }
   return counts;
 }
@@ -93,7 +68,7 @@ void FirstPlaces::add(std::span<const PlayerRecord> block, size_t first) {
     // by these, and need not be counted.
     const Glance bands = glance(r.band_marks);
     const Glance modes = glance(r.mode_marks);
-    const int most = bands.states * BITS_IN[bands.any] + modes.states * BITS_IN[modes.any];
+    const int most = bands.states * std::popcount(bands.any) + modes.states * std::popcount(modes.any);
     if (bands.states <= band_floor_ && modes.states <= mode_floor_ && most <= floors_[0]) continue;
 
     const CategoryCounts counts = category_counts(r);
