@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "sysop/adif_reader.h"
-#include "sysop/adif_rules.h"
-#include "sysop/import_plan.h"
+#include "logbook/adif_reader.h"
+#include "logbook/adif_rules.h"
+#include "logbook/import_plan.h"
 
 namespace qsotrak {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sysop/adif_reader.h"
-#include "sysop/adif_rules.h"
+#include "logbook/adif_reader.h"
+#include "logbook/adif_rules.h"
 
 namespace {
 

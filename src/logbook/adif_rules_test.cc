@@ -1,4 +1,4 @@
-#include "sysop/adif_rules.h"
+#include "logbook/adif_rules.h"
 
 #include <gtest/gtest.h>
 

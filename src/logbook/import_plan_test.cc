@@ -1,4 +1,4 @@
-#include "sysop/import_plan.h"
+#include "logbook/import_plan.h"
 
 #include <gtest/gtest.h>
 

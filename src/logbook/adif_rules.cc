@@ -1,5 +1,5 @@
 // The award's rules applied to one ADIF record at a time.
-#include "sysop/adif_rules.h"
+#include "logbook/adif_rules.h"
 
 #include <algorithm>
 #include <charconv>

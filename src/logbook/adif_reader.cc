@@ -1,5 +1,5 @@
 // The ADIF reader: one pass over the file's bytes, tag by tag.
-#include "sysop/adif_reader.h"
+#include "logbook/adif_reader.h"
 
 #include <algorithm>
 #include <cstring>

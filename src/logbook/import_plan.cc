@@ -1,5 +1,5 @@
 // The marks of an import and the one state of a category left for the board.
-#include "sysop/import_plan.h"
+#include "logbook/import_plan.h"
 
 #include <cstring>
 

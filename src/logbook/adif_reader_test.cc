@@ -1,4 +1,4 @@
-#include "sysop/adif_reader.h"
+#include "logbook/adif_reader.h"
 
 #include <gtest/gtest.h>
 

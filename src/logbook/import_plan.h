@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "records/categories.h"
-#include "sysop/adif_rules.h"
+#include "logbook/adif_rules.h"
 
 namespace qsotrak {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "records/categories.h"
-#include "sysop/adif_reader.h"
+#include "logbook/adif_reader.h"
 
 namespace qsotrak {
 
