@@ -2,6 +2,7 @@
 // fields of the selected category.
 #pragma once
 
+#include "door/door_config.h"
 #include "records/categories.h"
 
 namespace qsotrak {

@@ -38,12 +38,12 @@ bool record_win() {
   char date[40];
   snprintf(date, sizeof date, "%02d/%02d/%02d", today.month, today.day, today.year % 100);
   if (!record_category_win(winning_category, date)) {
-    log_event("win not recorded: " + std::string(category_name(winning_category, door_config)) +
+    log_event("win not recorded: " + std::string(category_name(winning_category, door_config.eighth_mode)) +
               " no longer complete in the player file");
     return false;
   }
   log_event("win: " + std::string(field_text(winner.winner_name)) + ", " +
-            std::string(field_text(winner.winner_call)) + ", " + category_name(winning_category, door_config));
+            std::string(field_text(winner.winner_call)) + ", " + category_name(winning_category, door_config.eighth_mode));
   return true;
 }
 

@@ -2,6 +2,8 @@
 // one way a configuration or file error ends it.
 #pragma once
 
+#include "platform/file_failures.h"
+
 namespace qsotrak {
 
 // A door visit finished, or delete-player mode finished whatever it found.
@@ -11,9 +13,10 @@ constexpr int EXIT_ERROR = 1;
 // The caller's time ran out, he was idle too long, or the carrier was lost.
 constexpr int EXIT_TIME_EXPIRED = 99;
 
-// Writes `message` on the local standard error stream and ends the program
-// with EXIT_ERROR. No screen follows and the line is not given back. The
-// reason given for the log names the file operation that failed last.
-[[noreturn]] void fail_with_message(const char* message);
+// Ends the program on a file error that a piece of the door's work
+// reported: the error's message on the local standard error stream, and
+// EXIT_ERROR. No screen follows and the line is not given back. The reason
+// given for the log names the file operation that failed.
+[[noreturn]] void end_on_file_error(const FileError& error);
 
 }  // namespace qsotrak

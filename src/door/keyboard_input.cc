@@ -227,6 +227,16 @@ void read_typed_line(char (&line)[TYPED_LINE_SIZE]) {
   for (char c : line) unless_time_expired(static_cast<unsigned char>(c));
 }
 
+void discard_typed_ahead() {
+  if (door_state.local) {
+    while (host().key_ready()) host().read_key();
+    return;
+  }
+  // Through line_key, so that an LF still to come after a CR dropped here
+  // is dropped too, as it would have been after the CR read as a key.
+  while (rx_ready()) line_key(rx_byte());
+}
+
 void delay_ticks(int16_t count) {
   // A pause is for the caller to read the screen; once he has hung up (or
   // the door was told to stop) nobody is there to read it, and the door

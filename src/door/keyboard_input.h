@@ -56,6 +56,11 @@ void wait_for_any_key();
 // input_line stored behind a NUL (an extended key) is seen too.
 void read_typed_line(char (&line)[TYPED_LINE_SIZE]);
 
+// Drops every key typed so far and not yet read: the bytes waiting on the
+// line (remote) or the keys waiting on the local keyboard (local), so that
+// the next key read is one typed from now on.
+void discard_typed_ahead();
+
 // Returns after `count` changes of the tick counter; at once for 0 or less.
 void delay_ticks(int16_t count);
 

@@ -5,6 +5,8 @@
 
 namespace qsotrak {
 
+void throw_file_error(const char* message) { throw FileError{message, describe_last_file_failure()}; }
+
 namespace {
 
 FileFailure last_failure;

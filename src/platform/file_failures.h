@@ -25,6 +25,18 @@ std::string describe_last_file_failure();
 // Forgets the last failure (for tests and for each new run).
 void clear_file_failure();
 
+// A file that could not be opened, read or written where a piece of work
+// needed it, reported to whoever asked for the work. `message` is the
+// program's own text for it (a constant string); `failure` the last failed
+// operation, as describe_last_file_failure() gave it at the moment of the
+// error, before anything done on the way out could note another.
+struct FileError {
+  const char* message;
+  std::string failure;
+};
+// Throws FileError{message, describe_last_file_failure()}.
+[[noreturn]] void throw_file_error(const char* message);
+
 // A file system that passes every call on to `inner` and notes each one
 // that fails. `inner` must outlive it.
 std::unique_ptr<FileSystem> noting_failures(FileSystem& inner);

@@ -28,6 +28,45 @@ void SimHost::line_receive(std::string_view bytes) {
   for (char c : bytes) rx_.push_back(static_cast<uint8_t>(c));
 }
 
+void SimHost::type_keys_once_shown(std::string_view shown, std::string_view keys) {
+  answers_.push_back({std::string(shown), std::string(keys), false, false, console.size(), line_out.size()});
+}
+
+void SimHost::line_receive_once_shown(std::string_view shown, std::string_view bytes) {
+  answers_.push_back({std::string(shown), std::string(bytes), true, false, console.size(), line_out.size()});
+}
+
+void SimHost::note_shown_answers() {
+  for (Answer& a : answers_) {
+    if (a.seen) continue;
+    a.seen = console.find(a.shown, a.console_from) != std::string::npos ||
+             line_out.find(a.shown, a.line_from) != std::string::npos;
+    // Only the tail that a later write could complete is looked at again.
+    const size_t keep = a.shown.size() - 1;
+    a.console_from = std::max(a.console_from, console.size() > keep ? console.size() - keep : 0);
+    a.line_from = std::max(a.line_from, line_out.size() > keep ? line_out.size() - keep : 0);
+  }
+}
+
+bool SimHost::deliver_answers() {
+  bool delivered = false;
+  for (size_t i = 0; i < answers_.size();) {
+    if (!answers_[i].seen) {
+      ++i;
+      continue;
+    }
+    const Answer done = std::move(answers_[i]);
+    answers_.erase(answers_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (done.on_line) {
+      line_receive(done.input);
+    } else {
+      type_keys(done.input);
+    }
+    delivered = true;
+  }
+  return delivered;
+}
+
 void SimHost::set_carrier(bool up) { carrier_ = up; }
 void SimHost::set_cts(bool up) { cts_ = up; }
 void SimHost::set_caller_gone(bool gone) { caller_gone_ = gone; }
@@ -61,7 +100,10 @@ void SimHost::run_due_actions() {
   }
 }
 
-void SimHost::console_write(std::string_view bytes) { console.append(bytes); }
+void SimHost::console_write(std::string_view bytes) {
+  console.append(bytes);
+  if (!answers_.empty()) note_shown_answers();
+}
 void SimHost::error_write(std::string_view bytes) { errors.append(bytes); }
 
 bool SimHost::key_ready() { return !keys_.empty(); }
@@ -100,7 +142,10 @@ uint8_t SimHost::port_read(uint16_t address) {
 void SimHost::port_write(uint16_t address, uint8_t value) {
   port_log.push_back({true, address, value});
   switch (address & 7) {
-    case UART_DATA: line_out.push_back(static_cast<char>(value)); break;
+    case UART_DATA:
+      line_out.push_back(static_cast<char>(value));
+      if (!answers_.empty()) note_shown_answers();
+      break;
     case UART_IER: ier = value; break;
     case UART_MCR: mcr = value; break;
     default: break;
@@ -131,6 +176,9 @@ int32_t SimHost::now_seconds() {
 uint16_t SimHost::tick_count() { return static_cast<uint16_t>(ticks_at_ms(now_ms_)); }
 
 void SimHost::wait(unsigned wake, int max_ms) {
+  // A caller answers a prompt once the door waits for him, not while it is
+  // still writing.
+  if (deliver_answers() && (wake & WAKE_ON_INPUT)) return;
   if ((wake & WAKE_ON_INPUT) && (!keys_.empty() || !rx_.empty() || caller_gone_)) return;
   if ((wake & WAKE_ON_OUTPUT) && cts_) return;
   int64_t until = now_ms_ + std::max(max_ms, 1);

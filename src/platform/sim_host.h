@@ -30,6 +30,12 @@ class SimHost : public Host {
   void type_extended_key(int second_code);
   // Bytes from the caller's modem, received on the simulated UART.
   void line_receive(std::string_view bytes);
+  // Keys, or line bytes, that the caller types once `shown` has been
+  // written to him (on the console or the line) from now on: an answer to
+  // a prompt rather than keys typed ahead of it. They arrive at the
+  // door's next wait after that.
+  void type_keys_once_shown(std::string_view shown, std::string_view keys);
+  void line_receive_once_shown(std::string_view shown, std::string_view bytes);
   // Modem status lines of the simulated UART (both up at start).
   void set_carrier(bool up);
   void set_cts(bool up);
@@ -106,6 +112,20 @@ class SimHost : public Host {
  private:
   void run_due_actions();
   int64_t next_action_ms() const;
+  // Notes each answer whose text has now been shown; delivers the input of
+  // those noted, true when there was any.
+  void note_shown_answers();
+  bool deliver_answers();
+
+  struct Answer {
+    std::string shown;
+    std::string input;
+    bool on_line;
+    bool seen;
+    size_t console_from;  // where to look for `shown` from
+    size_t line_from;
+  };
+  std::vector<Answer> answers_;
 
   std::unique_ptr<FileSystem> noted_disk_ = noting_failures(disk);
   std::deque<int> keys_;

@@ -70,8 +70,8 @@ bool is_board_selection(BandMask band, ModeMask mode) {
   return find_selection(band, mode) != NO_CATEGORY;
 }
 
-const char* category_name(Category category, const DoorConfig& config) {
-  if (category == 16) return config.eighth_mode;
+const char* category_name(Category category, const char* eighth_mode) {
+  if (category == 16) return eighth_mode;
   if (category < 0 || category >= CATEGORY_COUNT) return CATEGORY_NAMES[0];
   return CATEGORY_NAMES[category];
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "door/door_config.h"
 #include "records/data_files.h"
 
 namespace qsotrak {
@@ -49,9 +48,9 @@ Category category_of_selection(BandMask band, ModeMask mode);
 // Whether a selection is one of the seventeen the board makes.
 bool is_board_selection(BandMask band, ModeMask mode);
 
-// The announcement name: the configured eighth-mode name for 16, else the
-// CATEGORY_NAMES entry.
-const char* category_name(Category category, const DoorConfig& config);
+// The announcement name: the configured eighth-mode name (QSOTRAK.CFG's)
+// for 16, else the CATEGORY_NAMES entry.
+const char* category_name(Category category, const char* eighth_mode);
 
 // How many of the 50 states the record has marked in a band or mode
 // category (1..16); 0 for any other.

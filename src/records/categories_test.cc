@@ -33,8 +33,7 @@ TEST(Categories, SelectionsNameTheirCategory) {
 }
 
 TEST(Categories, NamesUseTheConfiguredEighthMode) {
-  DoorConfig config{};
-  std::strcpy(config.eighth_mode, "RTTY");
+  const char* config = "RTTY";
   EXPECT_STREQ(category_name(0, config), "ALL");
   EXPECT_STREQ(category_name(4, config), "20 Meter");
   EXPECT_STREQ(category_name(9, config), "CW");

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "door/door_exit.h"
 #include "door/door_log.h"
 #include "platform/dos_file.h"
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
@@ -111,18 +111,18 @@ void save_player(int32_t index) {
   CompetitionLock lock(COULDNT_OPEN_UPPER);
   {
     std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read_write);
-    if (f == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
-    if (index < 0) fail_with_message(COULDNT_OPEN_LOWER);  // no such place in a file
+    if (f == nullptr) throw_file_error(COULDNT_OPEN_UPPER);
+    if (index < 0) throw_file_error(COULDNT_OPEN_LOWER);  // no such place in a file
     PlayerRecord record;
     const int32_t at = find_caller_in(*f, index, record);
-    if (at == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_UPPER);
+    if (at == PLAYER_FILE_UNREADABLE) throw_file_error(COULDNT_OPEN_UPPER);
     // A caller deleted during his visit is not written back.
     if (at >= 0) {
       apply_visit(record);
       // His marks are what the visit is for: flushed before the standings
       // that are counted from them.
       if (!write_player_at(*f, at, record) || !f->sync_data() || !f->close()) {
-        fail_with_message(COULDNT_OPEN_UPPER);
+        throw_file_error(COULDNT_OPEN_UPPER);
       }
       current_player = record;
       signed_on_player = record;
@@ -137,7 +137,7 @@ int reset_category(uint8_t band_bits, uint8_t mode_bits) {
   std::unique_ptr<File> in = open_data_file(PLAYER_FILE, OpenMode::read);
   if (in == nullptr || !may_replace(PLAYER_FILE)) return -1;
   std::unique_ptr<File> out = open_data_file(SCRATCH_FILE, OpenMode::create_empty);
-  if (out == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
+  if (out == nullptr) throw_file_error(COULDNT_OPEN_UPPER);
 
   int64_t first = 0;
   for (;;) {

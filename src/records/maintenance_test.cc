@@ -10,7 +10,7 @@
 #include "door/door_config.h"
 #include "door/serial_port.h"
 #include "platform/program_exit.h"
-#include "records/sign_on.h"
+#include "records/player_lists.h"
 #include "records/system_files.h"
 #include "support/test_players.h"
 #include "support/door_fixture.h"

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 
-#include "door/door_exit.h"
 #include "door/door_log.h"
 #include "platform/file_failures.h"
 #include "platform/host.h"
@@ -35,7 +34,7 @@ CompetitionLock::Hold::Hold(const char* failure) : outermost(lock_depth == 0) {
     // earlier one met and passed over is not this one's.
     clear_file_failure();
     std::unique_ptr<File> f = host().files().open(LOCK_FILE, OpenMode::create);
-    if (f == nullptr || !f->lock(LOCK_WAIT_MS)) fail_with_message(failure);
+    if (f == nullptr || !f->lock(LOCK_WAIT_MS)) throw_file_error(failure);
     held_lock_file = std::move(f);
     // The log may make a door wait (a slow disk, or worse); what happens
     // under the lock is logged once the other nodes may have it again.
@@ -88,17 +87,17 @@ bool try_finish_replacement(std::unique_ptr<File> temp_file, const char* temp, c
 
 void replace_file(const char* name, const char* temp, const void* data, size_t size,
                   const char* failure) {
-  if (!try_replace_file(name, temp, data, size)) fail_with_message(failure);
+  if (!try_replace_file(name, temp, data, size)) throw_file_error(failure);
 }
 
 void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name,
                         const char* failure) {
-  if (!try_finish_replacement(std::move(temp_file), temp, name)) fail_with_message(failure);
+  if (!try_finish_replacement(std::move(temp_file), temp, name)) throw_file_error(failure);
 }
 
 void abandon_replacement(const char* temp, const char* failure) {
   discard(temp);
-  fail_with_message(failure);
+  throw_file_error(failure);
 }
 
 }  // namespace qsotrak

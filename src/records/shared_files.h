@@ -28,7 +28,7 @@ constexpr int LOCK_WAIT_MS = 10'000;
 // operation inside another one (the recompute of a save) shares the lock
 // that the outer one holds. The outermost one first finishes a win that a
 // killed run left unfinished. A lock file that cannot be opened, or a lock
-// not had within LOCK_WAIT_MS, ends the program with `failure`. While it is
+// not had within LOCK_WAIT_MS, is a FileError with `failure`. While it is
 // held the log is held too (door_log.h): its events are written once the
 // lock is let go.
 class CompetitionLock {
@@ -38,7 +38,7 @@ class CompetitionLock {
   CompetitionLock& operator=(const CompetitionLock&) = delete;
 
  private:
-  // Taken first and let go last, also when the finishing ends the program.
+  // Taken first and let go last, also when the finishing fails.
   struct Hold {
     explicit Hold(const char* failure);
     ~Hold();
@@ -55,18 +55,18 @@ bool may_replace(const char* name);
 
 // Writes `size` bytes as the whole of `name`: into `temp` first, flushed
 // to disk, then renamed over `name`. A failure of any step, or a `name`
-// that may not be replaced, ends the program with `failure`, the old file
+// that may not be replaced, is a FileError with `failure`, the old file
 // in place.
 void replace_file(const char* name, const char* temp, const void* data, size_t size,
                   const char* failure);
 
 // The same for a file written piece by piece: `temp_file`, opened empty as
 // `temp` and written, is flushed, closed and renamed over `name`. A failure
-// ends the program with `failure`, the old file in place.
+// is a FileError with `failure`, the old file in place.
 void finish_replacement(std::unique_ptr<File> temp_file, const char* temp, const char* name,
                         const char* failure);
 // A replacement that failed while it was written: the temporary file is
-// removed and the program ends with `failure`, the old file in place.
+// removed and a FileError with `failure` thrown, the old file in place.
 [[noreturn]] void abandon_replacement(const char* temp, const char* failure);
 
 // replace_file and finish_replacement for a program that reports a failure

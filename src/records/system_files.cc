@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/door_config.h"
-#include "door/door_exit.h"
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "records/data_files.h"
 #include "records/shared_files.h"
@@ -24,7 +24,7 @@ constexpr const char* NO_LEADER = "-----";
 // the leading bytes.
 void read_block(const char* name, uint8_t* image, size_t size) {
   std::unique_ptr<File> f = open_data_file(name, OpenMode::read);
-  if (f == nullptr || f->read_at(0, image, size) < 0) fail_with_message(COULDNT_OPEN_LOWER);
+  if (f == nullptr || f->read_at(0, image, size) < 0) throw_file_error(COULDNT_OPEN_LOWER);
   // A short block is not reported.
 }
 
@@ -114,18 +114,18 @@ void compute_standings() {
   // No player file at all means nobody has registered yet: the standings
   // are those of an empty competition. A player file that is there but
   // cannot be read is an error.
-  if (f == nullptr && errno != ENOENT) fail_with_message(COULDNT_OPEN_UPPER);
+  if (f == nullptr && errno != ENOENT) throw_file_error(COULDNT_OPEN_UPPER);
   if (f != nullptr) {
     // Whole records only: a trailing piece shorter than a record is none.
     // They are counted where they lie in the system's cache of the file,
     // a view of many records at a time, without a copy.
     const int64_t records = whole_records(*f);
-    if (records < 0) fail_with_message(COULDNT_OPEN_UPPER);
+    if (records < 0) throw_file_error(COULDNT_OPEN_UPPER);
     for (int64_t first = 0; first < records;) {
       const int64_t count = std::min<int64_t>(PLAYER_VIEW_RECORDS, records - first);
       const uint8_t* bytes = f->view(static_cast<uint64_t>(first) * PLAYER_RECORD_SIZE,
                                      static_cast<size_t>(count) * PLAYER_RECORD_SIZE);
-      if (bytes == nullptr) fail_with_message(COULDNT_OPEN_UPPER);
+      if (bytes == nullptr) throw_file_error(COULDNT_OPEN_UPPER);
       recount_records(bytes, static_cast<size_t>(count));
       first += count;
     }

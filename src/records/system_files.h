@@ -1,6 +1,6 @@
 // SYSTEM.DAT and WINNERS.DAT: loading, saving, creating, and recomputing the
-// standings from the whole player file. A file error ends the program
-// with exit code 1 and its message.
+// standings from the whole player file. A file error is a FileError
+// (platform/file_failures.h) that carries the door's message for it.
 #pragma once
 
 #include <cstddef>

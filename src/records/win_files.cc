@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/door_exit.h"
+#include "platform/file_failures.h"
 #include "platform/host.h"
 #include "platform/little_endian.h"
 #include "records/categories.h"
@@ -37,7 +37,7 @@ void write_note(const WinnerBlock& won, const char* failure) {
     // Nothing else has changed yet: no win, rather than one that a later
     // run would finish although this one reported a failure.
     f.truncate(0);
-    fail_with_message(failure);
+    throw_file_error(failure);
   }
 }
 
@@ -116,7 +116,7 @@ void carry_out(const uint8_t (&image)[WINNER_BLOCK_SIZE], const char* failure) {
   const Selection bits = category_selection(category);
   reset_category(bits.band, bits.mode);
   File& f = lock_file();
-  if (!f.truncate(0) || !f.sync()) fail_with_message(failure);
+  if (!f.truncate(0) || !f.sync()) throw_file_error(failure);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool record_category_win(Category category, const char* date) {
     std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read);
     if (f == nullptr) return false;
     const int32_t at = find_caller_in(*f, current_index, fresh);
-    if (at == PLAYER_FILE_UNREADABLE) fail_with_message(COULDNT_OPEN_UPPER);
+    if (at == PLAYER_FILE_UNREADABLE) throw_file_error(COULDNT_OPEN_UPPER);
     if (at < 0 || states_in_category(fresh, category) < STATE_COUNT) return false;
   }
 
@@ -161,7 +161,7 @@ void encode_win_note(const WinnerBlock& won, uint8_t (&note)[WIN_NOTE_SIZE]) {
 void finish_unfinished_win(const char* failure) {
   uint8_t image[WINNER_BLOCK_SIZE];
   const WinNoteState state = note_in(lock_file(), image);
-  if (state.note == WinNote::unreadable) fail_with_message(failure);
+  if (state.note == WinNote::unreadable) throw_file_error(failure);
   if (state.note == WinNote::noted) carry_out(image, failure);
 }
 

@@ -53,7 +53,7 @@ void show_winner() {
   set_bright_color(CYAN);
   std::snprintf(line, sizeof line,
                 "The %s competition has been reset and future contacts must",
-                category_name(winner.win_category, door_config));
+                category_name(winner.win_category, door_config.eighth_mode));
   write_centred(14, ANNOUNCEMENT_WIDTH, line);
   std::snprintf(line, sizeof line, "be dated ON or AFTER %.*s", field_length(winner.win_date),
                 winner.win_date);

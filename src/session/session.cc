@@ -21,10 +21,10 @@
 #include "records/categories.h"
 #include "records/data_files.h"
 #include "records/maintenance.h"
-#include "records/sign_on.h"
 #include "records/system_files.h"
 #include "session/command_line.h"
 #include "session/honor_roll.h"
+#include "session/sign_on.h"
 
 namespace qsotrak {
 
@@ -109,16 +109,22 @@ void program_main(int argc, const char* const* argv) {
   // Every run of the door or the delete command ends in the log with its
   // exit code and why.
   try {
-    if (line.action == CommandLine::Action::delete_player) {
-      run_delete(line.names[0], line.names.size() == 2 ? line.names[1] : "");
-    }
-    const char* reason = "quit";
     try {
-      reason = run_session(line.drop_file);
-    } catch (const TimeExpired&) {
-      time_expired_exit();
+      if (line.action == CommandLine::Action::delete_player) {
+        run_delete(line.names[0], line.names.size() == 2 ? line.names[1] : "");
+      }
+      const char* reason = "quit";
+      try {
+        reason = run_session(line.drop_file);
+      } catch (const TimeExpired&) {
+        time_expired_exit();
+      }
+      end_program(EXIT_NORMAL, reason);
+    } catch (const FileError& e) {
+      // A data file the work could not open, read or write, at any moment
+      // of the run, the time-expired exit's recompute included.
+      end_on_file_error(e);
     }
-    end_program(EXIT_NORMAL, reason);
   } catch (const ProgramExit& e) {
     release_log();  // nothing is held by now; should anything be, it is written first
     log_event("end: exit " + std::to_string(e.code) + (e.reason.empty() ? "" : ", " + e.reason));

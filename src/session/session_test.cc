@@ -218,7 +218,7 @@ TEST_F(SessionTest, NewCallerRegistersAndLeavesByTheHonorRoll) {
   write_config();
   write_drop_file("JOHN", "SMITH");
   // Title, call sign, the board's Q, the honor roll.
-  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  type_visit("x" "kb9xyz\r" "Q\r" "x");
   EXPECT_EQ(run_program({}), 0);
   EXPECT_EQ(sim.keys_pending(), 0u);
   // SYSTEM.DAT was missing: created, reported, before the visit.
@@ -271,7 +271,7 @@ TEST_F(SessionTest, TimeRunningOutAtAnyPromptEndsWith99) {
     write_file(PLAYER_FILE, player_bytes("MARY", "JONES", "N0AAA"));
     if (c.winner) name_winner("Mary Jones");
     if (c.refused) write_file(ALLOW_LIST_FILE, "");
-    sim.type_keys(c.keys);
+    type_visit(c.keys);
     EXPECT_EQ(run_program({}), 99);
     size_t expired = at(TIME_EXPIRED_SCREEN);
     EXPECT_NE(expired, npos);
@@ -360,7 +360,7 @@ TEST_F(SessionLogTest, EachRunLogsItsStartItsEventsAndItsEnd) {
     write_drop_file("JOHN", "SMITH", 0, 0, 1, c.minutes_left);
     if (c.refused) write_file(ALLOW_LIST_FILE, "");
     sim.set_caller_gone(c.caller_gone);
-    sim.type_keys(c.keys);
+    type_visit(c.keys);
     EXPECT_EQ(run_program({}), c.exit_code);
     std::vector<std::string> expected{start_line()};
     expected.insert(expected.end(), c.middle.begin(), c.middle.end());
@@ -404,7 +404,7 @@ TEST_F(SessionLogTest, FileErrorNamesTheOperationAndTheFile) {
   write_drop_file("JOHN", "SMITH");
   create_system_files();
   sim.disk.fail(FileOp::rename, 1, ENOSPC, STANDINGS_FILE);
-  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  type_visit("x" "kb9xyz\r" "Q\r" "x");
   EXPECT_EQ(run_program({}), 1);
   ASSERT_FALSE(events().empty());
   EXPECT_EQ(events().back(),
@@ -491,7 +491,7 @@ TEST_F(SessionLogTest, NothingIsLoggedWhileTheLockIsHeld) {
     create_system_files();
     write_file(PLAYER_FILE, testing_players::image(testing_players::make_player("John", "Smith", "W1AW")));
     if (r.args.empty()) std::remove(PLAYER_FILE);
-    sim.type_keys(r.keys);
+    type_visit(r.keys);
     EXPECT_EQ(run_program(r.args), 0);
     const std::vector<std::string> logged = events();
     EXPECT_NE(std::find(logged.begin(), logged.end(), r.logged), logged.end());
@@ -520,7 +520,7 @@ TEST_F(SessionLogTest, ALogThatCannotBeWrittenDoesNotStopTheDoor) {
   sim.log_fails = true;
   write_config();
   write_drop_file("JOHN", "SMITH");
-  sim.type_keys("x" "kb9xyz\r" "Q\r" "x");
+  type_visit("x" "kb9xyz\r" "Q\r" "x");
   EXPECT_EQ(run_program({}), 0);
   EXPECT_EQ(read_file(PLAYER_FILE).size(), PLAYER_RECORD_SIZE);
 }

@@ -239,7 +239,7 @@ void compare_standings(const Snapshot& s, const StandingsBlock& fresh,
         formatted("player count %d, a recompute gives %d", st.player_count, fresh.player_count));
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    const std::string name = shown_cp437(category_name(c, s.config));
+    const std::string name = shown_cp437(category_name(c, s.config.eighth_mode));
     if (field_text(st.leader_call[c]) != field_text(fresh.leader_call[c]) ||
         st.leader_count[c] != fresh.leader_count[c]) {
       differs(formatted("%s leader %s, a recompute gives %s", name.c_str(),
@@ -274,7 +274,7 @@ void check_standings(const Snapshot& s, const StandingsBlock& fresh,
            Repair::recompute_standings);
   }
   for (int c = 0; c < CATEGORY_COUNT; ++c) {
-    const std::string name = shown_cp437(category_name(c, s.config));
+    const std::string name = shown_cp437(category_name(c, s.config.eighth_mode));
     if (!terminated(st.begin_date[c])) {
       damage(problems, "SYSTEM.DAT: the " + name + " beginning date has no terminator");
     }
@@ -347,7 +347,7 @@ std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState&
 
 Finding unfinished_win_finding(const WinnerBlock& won, const DoorConfig& config) {
   return {std::string(LOCK_FILE) + ": the win of " +
-              shown_cp437(category_name(won.win_category, config)) + " by " +
+              shown_cp437(category_name(won.win_category, config.eighth_mode)) + " by " +
               shown_text(won.winner_name) + " (" + shown_text(won.winner_call) + ") on " +
               shown_text(won.win_date) +
               " is noted there but not yet carried out in every file\n"

@@ -103,6 +103,22 @@ std::array<uint32_t, CATEGORY_COUNT> category_starts() {
   return starts;
 }
 
+// The standings could not be recomputed after his record was written: the
+// record is put back as it was, still under the lock, so that the player
+// file and SYSTEM.DAT agree and the import has changed nothing. When even
+// that fails, the message says what the files now hold.
+[[noreturn]] void take_back(int32_t at, const PlayerRecord& before, const FileError& e) {
+  const std::string why = "cannot recompute the standings in " + std::string(STANDINGS_FILE) +
+                          (e.failure.empty() ? "" : " (" + e.failure + ")");
+  std::unique_ptr<File> f = open_data_file(PLAYER_FILE, OpenMode::read_write);
+  if (f != nullptr && write_player_at(*f, at, before) && f->sync() && f->close()) {
+    refuse(why + "; his record was put back as it was");
+  }
+  sysop_fail("qsotrak-sysop: " + why + ", nor put his record back: " + PLAYER_FILE +
+             " holds the imported marks, " + STANDINGS_FILE +
+             " the standings from before them; qsotrak-sysop check --repair recomputes them.\n");
+}
+
 struct Applied {
   PlayerRecord before;
   ImportPlan plan;
@@ -138,7 +154,11 @@ Applied apply_log(const ImportRequest& request, int32_t index, const PlayerRecor
     cannot("write", PLAYER_FILE);
   }
   a.written = true;
-  compute_standings();
+  try {
+    compute_standings();
+  } catch (const FileError& e) {
+    take_back(at, a.before, e);
+  }
   return a;
 }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "records/sign_on.h"
+#include "records/player_lists.h"
 
 namespace qsotrak {
 

@@ -63,7 +63,7 @@ void append_utf8(std::string& out, std::string_view cp437) {
 // The selection as the board shows it; a pair that is none of the
 // seventeen, which the board opens as all bands and modes, with its bytes.
 void append_selection(std::string& out, const PlayerRecord& r, const DoorConfig& config) {
-  out += category_name(category_of_selection(r.band_select, r.mode_select), config);
+  out += category_name(category_of_selection(r.band_select, r.mode_select), config.eighth_mode);
   if (is_board_selection(r.band_select, r.mode_select)) return;
   char bytes[16];
   std::snprintf(bytes, sizeof bytes, " (%02X %02X)", r.band_select, r.mode_select);
@@ -156,7 +156,7 @@ constexpr size_t COUNTS_INDENT = 6;
 // A category's name in three letters or fewer: a band as its metres, a
 // mode as its name's first letters.
 std::string short_name(Category c, const DoorConfig& config) {
-  const std::string name = category_name(c, config);
+  const std::string name = category_name(c, config.eighth_mode);
   const size_t blank = name.find(' ');
   return blank == std::string::npos ? name.substr(0, 3) : name.substr(0, blank);
 }
@@ -262,7 +262,7 @@ void players_csv(const Snapshot& snapshot, Output& out) {
   std::string row = "record,first_name,last_name,display_name,call_sign,selection";
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     row += ',';
-    append_csv(row, category_name(c, snapshot.config));
+    append_csv(row, category_name(c, snapshot.config.eighth_mode));
   }
   row += '\n';
   out.write(row);
@@ -299,7 +299,7 @@ void players_json(const Snapshot& snapshot, std::string_view lockout_list, Outpu
   std::string row = "{\n  \"categories\": [";
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     row += c == 0 ? "\n    " : ",\n    ";
-    append_json(row, category_name(c, snapshot.config));
+    append_json(row, category_name(c, snapshot.config.eighth_mode));
   }
   row += "\n  ],\n  \"players\": [";
   out.write(row);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door_config.h"
 #include "platform/fixed_text.h"
 #include "records/system_files.h"
 #include "support/door_fixture.h"

@@ -65,7 +65,7 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     CategoryScores& cs = scores.categories[c];
     cs.category = c;
-    cs.name = category_name(c, snapshot.config);
+    cs.name = category_name(c, snapshot.config.eighth_mode);
     cs.leader_call = text_of(st.leader_call[c]);
     cs.leader_count = st.leader_count[c];
     cs.competitors = st.competitors[c];
@@ -80,7 +80,7 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   }
   if (w.winner_name[0] != '\0') {
     scores.win = LatestWin{text_of(w.winner_name), text_of(w.winner_call), text_of(w.win_date),
-                           w.win_category, category_name(w.win_category, snapshot.config)};
+                           w.win_category, category_name(w.win_category, snapshot.config.eighth_mode)};
   }
   return scores;
 }

@@ -275,12 +275,16 @@ void sysop_main(int argc, const char* const* argv) {
 
   change_directory(options.directory);
   int code = 0;
-  if (*scores) run_scores(options);
-  if (*players) run_players(options);
-  if (*check) code = run_check(options.repair);
-  if (*lock) run_lock(options);
-  if (*unlock) run_unlock(options);
-  if (*import) code = run_import(import_request);
+  try {
+    if (*scores) run_scores(options);
+    if (*players) run_players(options);
+    if (*check) code = run_check(options.repair);
+    if (*lock) run_lock(options);
+    if (*unlock) run_unlock(options);
+    if (*import) code = run_import(import_request);
+  } catch (const FileError& e) {
+    sysop_fail(e);
+  }
   end_program(code);
 }
 

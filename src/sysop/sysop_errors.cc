@@ -1,13 +1,25 @@
 #include "sysop/sysop_errors.h"
 
+#include <string_view>
+
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "records/data_files.h"
 
 namespace qsotrak {
 
 void sysop_fail(const std::string& message) {
   host().error_write(message);
   end_program(1, message);
+}
+
+void sysop_fail(const FileError& error) {
+  const std::string_view message = error.message;
+  if (message != COULDNT_OPEN_UPPER && message != COULDNT_OPEN_LOWER) sysop_fail(error.message);
+  sysop_fail("qsotrak-sysop: cannot " +
+             (error.failure.empty() ? std::string("read or write the door's files")
+                                    : error.failure) +
+             "\n");
 }
 
 }  // namespace qsotrak

@@ -4,10 +4,19 @@
 
 #include <string>
 
+#include "platform/file_failures.h"
+
 namespace qsotrak {
 
 // Writes `message` (one line, ended with its line end) on the standard error
 // stream and ends the program with exit code 1.
 [[noreturn]] void sysop_fail(const std::string& message);
+
+// Ends the program on a file error that the door's shared work reported
+// (the competition lock, the recompute of the standings, ...): a message of
+// the sysop's program's own is written as it is; the door's message for the
+// caller's BBS ("Couldn't open file") becomes a line that names the file
+// operation that failed and why.
+[[noreturn]] void sysop_fail(const FileError& error);
 
 }  // namespace qsotrak

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "door/door_exit.h"
 #include "door/keyboard_input.h"
 #include "platform/program_exit.h"
 
@@ -15,10 +16,15 @@ void DoorTest::SetUp() {
 int DoorTest::exit_code_of(const std::function<void()>& body) {
   try {
     try {
-      body();
-    } catch (const TimeExpired&) {
-      // As at the program's entry: the visit ends by the time-expired exit.
-      time_expired_under_test();
+      try {
+        body();
+      } catch (const TimeExpired&) {
+        // As at the program's entry: the visit ends by the time-expired exit.
+        time_expired_under_test();
+      }
+    } catch (const FileError& e) {
+      // As at the program's entry: a file error ends the door.
+      end_on_file_error(e);
     }
   } catch (const ProgramExit& e) {
     return e.code;

@@ -19,6 +19,18 @@ class ProgramTest : public DoorTest {
     argv.push_back(nullptr);
     return exit_code_of([&] { program_main(static_cast<int>(args.size() + 1), argv.data()); });
   }
+
+  // Types the keys of a visit: when they hold an Enter, the first key
+  // answers the title and the rest come once the call-sign prompt is shown,
+  // as a new caller types his answer to it; otherwise all of them at once.
+  void type_visit(const std::string& keys) {
+    if (keys.find('\r') == std::string::npos) {
+      sim.type_keys(keys);
+      return;
+    }
+    sim.type_keys(keys.substr(0, 1));
+    sim.type_keys_once_shown("Enter your CALLSIGN", keys.substr(1));
+  }
 };
 
 }  // namespace qsotrak

@@ -1,4 +1,4 @@
-#include "records/sign_on.h"
+#include "session/sign_on.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 #include "door/serial_port.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/player_lists.h"
 #include "records/shared_files.h"
 #include "records/system_files.h"
 #include "support/door_fixture.h"
@@ -18,58 +19,6 @@
 
 namespace qsotrak {
 namespace {
-
-TEST(NormalizeName, UpperCasesAndLowersTheRestUnlessADigit) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"JOHN", "John"},     {"mary ann", "Mary ann"}, {"o'brien", "O'brien"},
-      {"w1aw", "W1AW"},     {"KB9XYZ", "KB9XYZ"},     {"", ""},
-      {"SMITH3RD", "SMITH3RD"}, {"j", "J"},           {"\xe9LAN", "\xe9lan"},
-  };
-  for (const Case& c : cases) {
-    char text[41];
-    std::strcpy(text, c.in);
-    EXPECT_EQ(normalize_name(text), text);
-    EXPECT_STREQ(text, c.out) << "from " << c.in;
-  }
-}
-
-TEST(IsCallSign, ADigitAmongTheFirstThreeCharacters) {
-  struct Case {
-    const char* last;
-    bool call;
-  } cases[] = {
-      {"W1AW", true}, {"KB9XYZ", true}, {"SMITH3RD", false}, {"SMITH", false},
-      {"AB1", true},  {"ABC1", false},  {"7", true},         {"AB", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_call_sign(c.last), c.call) << c.last;
-}
-
-TEST(ListLineMatches, TheWholeNameFollowedByTheEndABlankOrATab) {
-  struct Case {
-    const char* line;
-    bool match;
-  } cases[] = {
-      {"JOHN SMITH\n", true},
-      {"john smith\n", true},
-      {"JOHN SMITH", true},  // a last line without its end, or a piece cut there
-      {"JOHN SMITH\r", true},
-      {"JOHN SMITH  remark\n", true},
-      {"JOHN SMITH\tremark\n", true},
-      {"JOHN SMITHSON\n", false},
-      {"JOHN SMITH-JONES\n", false},
-      {"JOHN SMIT\n", false},
-      {" JOHN SMITH\n", false},
-      {"JOHN  SMITH\n", false},
-      {"\n", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(list_line_matches(c.line, "John Smith"), c.match) << c.line;
-  }
-}
 
 using testing_players::image;
 using testing_players::make_player;
@@ -90,6 +39,8 @@ class SignOnTest : public DoorTest {
     ASSERT_EQ(read_configured_drop_file(), DropFileRead::read);
     door_open();
   }
+  // What the caller types at the registration's prompt, once it is shown.
+  void answer(const std::string& keys) { sim.type_keys_once_shown("Enter your ", keys); }
   void players(std::initializer_list<PlayerRecord> list) {
     std::string bytes;
     for (const PlayerRecord& p : list) bytes += image(p);
@@ -169,7 +120,7 @@ TEST_F(SignOnTest, ListThatCannotBeOpenedEndsTheProgram) {
 TEST_F(SignOnTest, NewCallerTypesHisCallSign) {
   caller("JOHN", "SMITH");
   players({make_player("MARY", "JONES", "KB9XYZ")});
-  sim.type_keys("n0aaa\r");
+  answer("n0aaa\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(current_index, 1);
   const std::string file = read_file(PLAYER_FILE);
@@ -203,7 +154,7 @@ TEST_F(SignOnTest, RegistrationScansThePlayerFileOnceInsideTheLockAndFlushesTheR
   caller("JOHN", "SMITH");
   players({make_player("MARY", "JONES", "KB9XYZ"), make_player("BOB", "BROWN", "K5BOB")});
   sim.disk.events.clear();
-  sim.type_keys("n0aaa\r");
+  answer("n0aaa\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(current_index, 2);
   EXPECT_STREQ(current_player.call_sign, "N0AAA");
@@ -230,7 +181,7 @@ TEST_F(SignOnTest, RegistrationScansThePlayerFileOnceInsideTheLockAndFlushesTheR
 
 TEST_F(SignOnTest, CallSignAsLastNameAsksForTheLastName) {
   caller("JOHN", "W1AW");
-  sim.type_keys("smith\r");
+  answer("smith\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(current_index, 0);  // the player file is created with him as record 0
   const std::string file = read_file(PLAYER_FILE);
@@ -246,20 +197,20 @@ TEST_F(SignOnTest, CallSignAsLastNameAsksForTheLastName) {
 
 TEST_F(SignOnTest, EmptyLastNameIsAcceptedAndLongLinesAreCut) {
   caller("JOHN", "W1AW");
-  sim.type_keys("\r");
+  answer("\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_STREQ(current_player.display_last, "");
 
   std::remove(PLAYER_FILE);
   caller("JOHN", "SMITH");
-  sim.type_keys("abcdefghijklmnopqrstuvwxyz1234\r");  // 30 characters
+  answer("abcdefghijklmnopqrstuvwxyz1234\r");  // 30 characters
   EXPECT_EQ(sign_on(), 0);
   // Cut to 20 first, then normalised: the digits cut off do not count.
   EXPECT_STREQ(record_at(read_file(PLAYER_FILE), 0).call_sign, "Abcdefghijklmnopqrst");
 
   std::remove(PLAYER_FILE);
   caller("JOHN", "K1ABC");
-  sim.type_keys(std::string(45, 'q') + "7\r");
+  answer(std::string(45, 'q') + "7\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(std::string(record_at(read_file(PLAYER_FILE), 0).display_last),
             std::string(1, 'Q').append(39, 'q'));
@@ -268,7 +219,7 @@ TEST_F(SignOnTest, EmptyLastNameIsAcceptedAndLongLinesAreCut) {
 TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {
   caller("john", "Smith");
   write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
-  sim.type_keys("\r");
+  answer("\r");
   EXPECT_EQ(sign_on(), -1);
   EXPECT_FALSE(file_exists(PLAYER_FILE));
   EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "MARY JONES\r\njohn Smith\r\n");
@@ -284,7 +235,7 @@ TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {
 // and the lock is held no longer than that.
 TEST_F(SignOnTest, LockOutLineIsAppendedUnderTheLock) {
   caller("JOHN", "SMITH");
-  sim.type_keys("\r");
+  answer("\r");
   EXPECT_EQ(sign_on(), -1);
   EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "JOHN SMITH\r\n");
   std::vector<SimFileSystem::Event> list_events;
@@ -301,7 +252,7 @@ TEST_F(SignOnTest, LockOutLineIsAppendedUnderTheLock) {
   // every other change to the files.
   std::remove(LOCKOUT_LIST_FILE);
   sim.disk.set_lock_held_elsewhere(true);
-  sim.type_keys("\r");
+  answer("\r");
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
   EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
   EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
@@ -311,7 +262,7 @@ TEST_F(SignOnTest, LockOutListThatCannotBeWrittenStillRefuses) {
   caller("JOHN", "SMITH");
   write_file(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
   chmod(LOCKOUT_LIST_FILE, 0444);
-  sim.type_keys("\r");
+  answer("\r");
   EXPECT_EQ(sign_on(), -1);
   EXPECT_EQ(read_file(LOCKOUT_LIST_FILE), "MARY JONES\r\n");
   EXPECT_FALSE(file_exists(PLAYER_FILE));
@@ -321,7 +272,7 @@ TEST_F(SignOnTest, LockOutListThatCannotBeWrittenStillRefuses) {
 TEST_F(SignOnTest, PlayerFileThatCannotBeAppendedEndsTheProgram) {
   caller("JOHN", "SMITH");
   mkdir(PLAYER_FILE, 0755);
-  sim.type_keys("n0aaa\r");
+  answer("n0aaa\r");
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
   EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
 }
@@ -330,7 +281,7 @@ TEST_F(SignOnTest, RegistrationCutsATornPieceAndIsFoundAtTheNextVisit) {
   caller("JOHN", "SMITH");
   const PlayerRecord mary = make_player("MARY", "JONES", "KB9XYZ");
   write_file(PLAYER_FILE, image(mary) + std::string(100, 'J'));  // a write cut off
-  sim.type_keys("n0aaa\r");
+  answer("n0aaa\r");
   EXPECT_EQ(sign_on(), 0);
   EXPECT_EQ(current_index, 1);
   const std::string file = read_file(PLAYER_FILE);
@@ -366,7 +317,7 @@ TEST_F(SignOnTest, RegistrationsOnOtherNodesDuringThePromptEachKeepOneRecord) {
     // While the rules screen waits for his call sign.
     sim.at(1, [&] {
       players({mary, c.registered_meanwhile});
-      sim.type_keys("n0aaa\r");
+      sim.type_keys("n0aaa\r");  // at the prompt, shown by now
     });
     EXPECT_EQ(sign_on(), 0);
     EXPECT_EQ(current_index, c.index);
@@ -408,7 +359,7 @@ TEST_F(SignOnTest, RegistrationFileErrorsKeepThePlayerFile) {
     sim.errors.clear();
     sim.disk.clear_faults();
     sim.disk.fail(c.op, 0, c.error, c.op == FileOp::lock ? LOCK_FILE : PLAYER_FILE);
-    sim.type_keys("n0aaa\r");
+    answer("n0aaa\r");
     EXPECT_EQ(exit_code_of([] { sign_on(); }), 1);
     EXPECT_EQ(sim.errors, COULDNT_OPEN_LOWER);
     EXPECT_EQ(read_file(PLAYER_FILE), c.after);
@@ -419,13 +370,13 @@ TEST_F(SignOnTest, TimeRunningOutAtThePromptStoresNothing) {
   caller("JOHN", "SMITH");
   create_system_files();
   sim.errors.clear();
-  sim.type_keys("n0a");  // and then nothing until the inactivity limit
+  answer("n0a");  // and then nothing until the inactivity limit
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 99);
   EXPECT_FALSE(file_exists(PLAYER_FILE));
   EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
 
   caller("JOHN", "W1AW");
-  sim.type_keys("sm\xff");  // a 255 typed counts as the time run out
+  answer("sm\xff");  // a 255 typed counts as the time run out
   EXPECT_EQ(exit_code_of([] { sign_on(); }), 99);
   EXPECT_FALSE(file_exists(PLAYER_FILE));
 }
