@@ -230,6 +230,48 @@ TEST_F(SignOnTest, NoCallSignLocksTheCallerOut) {
   EXPECT_EQ(sim.console, "");
 }
 
+// An Enter that came with the key answering an earlier prompt (a telnet
+// client in line mode sends the key and CR LF together), or a second Enter,
+// is no answer to the call-sign prompt: the caller registers with the call
+// sign he types at it. The last-name prompt keeps what was typed ahead.
+TEST_F(SignOnTest, KeysTypedBeforeTheCallSignPromptAreNoAnswer) {
+  struct Case {
+    const char* what;
+    int com_port;
+    const char* ahead;
+  };
+  const Case cases[] = {
+      {"console, Enter twice", 0, "\r\r"},
+      {"line, CR LF left of x CR LF", 1, "\r\n"},
+      {"line, Enter twice", 1, "\r\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_layers_under_test();
+    std::remove(PLAYER_FILE);
+    write_config();
+    write_drop_file("JOHN", "SMITH", c.com_port, c.com_port == 0 ? 0 : 2400);
+    ASSERT_EQ(read_door_config(), ConfigRead::read);
+    ASSERT_EQ(read_configured_drop_file(), DropFileRead::read);
+    door_open();
+    if (c.com_port == 0) {
+      sim.type_keys(c.ahead);
+      sim.type_keys_once_shown("Enter your CALLSIGN", "n0aaa\r");
+    } else {
+      sim.line_receive(c.ahead);
+      sim.line_receive_once_shown("Enter your CALLSIGN", "n0aaa\r");
+    }
+    EXPECT_EQ(sign_on(), 0);
+    EXPECT_STREQ(current_player.call_sign, "N0AAA");
+    EXPECT_FALSE(file_exists(LOCKOUT_LIST_FILE));
+  }
+
+  caller("JOHN", "W1AW");
+  sim.type_keys("smith\r");
+  EXPECT_EQ(sign_on(), 0);
+  EXPECT_STREQ(current_player.display_last, "Smith");
+}
+
 // The sysop's lock and unlock replace WASNOT.TXT whole under the
 // competition lock: the refused caller's line is appended under it too,
 // and the lock is held no longer than that.

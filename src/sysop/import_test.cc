@@ -286,6 +286,50 @@ TEST_F(ImportTest, AWriteThatFailsIsReportedAndLeavesHisRecord) {
   EXPECT_TRUE(sim.log.empty());
 }
 
+// The standings cannot be recomputed once his record is written: the
+// record is put back, and the message says so; when it cannot be put back
+// either, the message says what each file now holds.
+TEST_F(ImportTest, ARecomputeThatFailsPutsHisRecordBackOrSaysWhatIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<FileOp, int>> faults;  // on QSOTRAK.DAT unless a rename
+    std::string message;
+    bool record_kept;  // his record as it was before the import
+  };
+  const std::string recompute =
+      "qsotrak-sysop: cannot recompute the standings in SYSTEM.DAT (rename SYSTEM.TMP to "
+      "SYSTEM.DAT: Invalid cross-device link)";
+  const std::vector<Case> cases = {
+      {"the player file unreadable", {{FileOp::open, 3}},
+       "qsotrak-sysop: cannot recompute the standings in SYSTEM.DAT (open QSOTRAK.DAT: "
+       "Input/output error); his record was put back as it was; nothing was changed.\n",
+       true},
+      {"SYSTEM.DAT not replaced", {{FileOp::rename, 1}},
+       recompute + "; his record was put back as it was; nothing was changed.\n", true},
+      {"nor the record put back", {{FileOp::rename, 1}, {FileOp::write, 2}},
+       recompute + ", nor put his record back: QSOTRAK.DAT holds the imported marks, SYSTEM.DAT "
+                   "the standings from before them; qsotrak-sysop check --repair recomputes "
+                   "them.\n",
+       false},
+  };
+  write_file("w1aw.adi", johns_log());
+  const auto start = files_now();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore_files(start);
+    sim.disk.clear_faults();
+    for (const auto& [op, nth] : c.faults) {
+      sim.disk.fail(op, nth, op == FileOp::rename ? EXDEV : EIO,
+                    op == FileOp::rename ? STANDINGS_FILE : PLAYER_FILE);
+    }
+    const Run run = sysop({"import", "John", "Smith", "w1aw.adi"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(image(john_on_disk()), image(c.record_kept ? john_before_ : john_after()));
+    EXPECT_EQ(read_bytes(STANDINGS_FILE), start.at(STANDINGS_FILE));
+  }
+}
+
 TEST_F(ImportTest, OneLineInTheLogForEachImportThatChangesSomething) {
   write_file("w1aw.adi", johns_log());
   sim.log.clear();
