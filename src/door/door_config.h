@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qsotrak {
@@ -67,6 +68,10 @@ extern std::string drop_file_used;
 // Reads QSOTRAK.CFG from the current directory into door_config and sets
 // session_time_cap.
 ConfigRead read_door_config();
+
+// The settings of QSOTRAK.CFG in the current directory, for a program that
+// keeps them itself; nullopt when it could not be opened or read.
+std::optional<DoorConfig> load_door_config();
 
 // Reads the drop file at `dos_path` (a DOS path, resolved for Linux as
 // QSOTRAK.CFG's directory is) into drop_file. A directory is searched for

@@ -9,9 +9,9 @@
 
 #include <string>
 
-namespace qsotrak {
+#include "door/file_names.h"
 
-constexpr const char* LOG_FILE = "QSOTRAK.LOG";
+namespace qsotrak {
 
 // Appends one event to the log, or keeps it for later while the log is held.
 void log_event(const std::string& text);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/drop_file_readers.h"
+#include "door/file_names.h"
 #include "platform/descriptors.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
@@ -14,18 +15,11 @@ namespace qsotrak {
 
 namespace {
 
-constexpr const char* DORINFO_NAME = "DORINFO1.DEF";
 // What a directory of the BBS is searched for, in this order.
-constexpr const char* DROP_FILE_NAMES[] = {DORINFO_NAME, "DOOR32.SYS", "DOOR.SYS"};
+constexpr const char* DROP_FILE_NAMES[] = {DORINFO_FILE, "DOOR32.SYS", "DOOR.SYS"};
 // Enough lines to see whether a file has more than a DOOR32.SYS's eleven.
 constexpr int CONTENT_LINES = 12;
 constexpr int DOOR32_MAX_LINES = 11;
-
-bool ends_with_folded(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  const std::string tail(text.substr(text.size() - suffix.size()));
-  return names_equal(tail.c_str(), std::string(suffix).c_str());
-}
 
 // COM, in any letter case, one or more digits, and a colon when `colon`;
 // nothing else.
@@ -136,8 +130,8 @@ DropFileRead read_configured_drop_file() {
   // the path is only tried as it is.
   const std::string path = door_config.drop_file_path;
   std::string found;
-  if (ends_with_folded(path, std::string("\\") + DORINFO_NAME)) {
-    found = drop_file_in_directory(path.substr(0, path.size() - std::strlen(DORINFO_NAME)));
+  if (ends_with_folded(path, std::string("\\") + DORINFO_FILE)) {
+    found = drop_file_in_directory(path.substr(0, path.size() - std::strlen(DORINFO_FILE)));
   }
   return read_drop_file_at(found.empty() ? resolve_dos_path(path.c_str()) : found);
 }

@@ -9,11 +9,17 @@ void store_text(char* field, size_t width, const char* text) {
   field[n] = '\0';
 }
 
-bool names_equal(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_upper(*a) != ascii_upper(*b)) return false;
+bool equal_folded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
-  return *a == *b;
+  return true;
+}
+
+bool ends_with_folded(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         equal_folded(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool starts_with_folded(const char* text, const char* prefix) {

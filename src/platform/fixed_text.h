@@ -36,8 +36,12 @@ constexpr char ascii_upper(char c) {
 }
 constexpr int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-// Case-insensitive comparison folding only the ASCII letters.
-bool names_equal(const char* a, const char* b);
+// The case-insensitive comparison of texts, folding only the ASCII letters:
+// whether `a` and `b` are equal, and whether `text` ends with `suffix`.
+bool equal_folded(std::string_view a, std::string_view b);
+bool ends_with_folded(std::string_view text, std::string_view suffix);
+// equal_folded of two NUL-terminated texts.
+inline bool names_equal(const char* a, const char* b) { return equal_folded(a, b); }
 // Whether `text` begins with `prefix`, folding only the ASCII letters.
 bool starts_with_folded(const char* text, const char* prefix);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "door/file_names.h"
 #include "platform/files.h"
 #include "platform/fixed_text.h"
 
@@ -17,17 +18,6 @@ constexpr size_t STANDINGS_BLOCK_SIZE = 678;
 constexpr size_t WINNER_BLOCK_SIZE = 84;
 constexpr int CATEGORY_COUNT = 17;
 constexpr int STATE_COUNT = 50;
-
-constexpr const char* PLAYER_FILE = "QSOTRAK.DAT";
-constexpr const char* SCRATCH_FILE = "QSOTRAK.TMP";
-constexpr const char* STANDINGS_FILE = "SYSTEM.DAT";
-constexpr const char* WINNER_FILE = "WINNERS.DAT";
-constexpr const char* ALLOW_LIST_FILE = "WASSO.TXT";
-constexpr const char* LOCKOUT_LIST_FILE = "WASNOT.TXT";
-// A new SYSTEM.DAT or WINNERS.DAT is written whole under these names first,
-// then renamed over the old one.
-constexpr const char* STANDINGS_TEMP_FILE = "SYSTEM.TMP";
-constexpr const char* WINNER_TEMP_FILE = "WINNERS.TMP";
 
 // The file-error messages, each used at its own fixed places.
 inline constexpr const char* COULDNT_OPEN_LOWER = "\n\acouldn't open file\n\a";

@@ -14,13 +14,13 @@
 #include <cstddef>
 #include <memory>
 
+#include "door/file_names.h"
 #include "platform/files.h"
 
 namespace qsotrak {
 
-// The lock file beside the data files. It is never renamed or removed; it
-// holds nothing but, while a win is being recorded, its note (win_files.h).
-constexpr const char* LOCK_FILE = "QSOTRAK.LCK";
+// The lock file, LOCK_FILE (door/file_names.h), holds a win's note while
+// the win is being recorded (win_files.h).
 constexpr int LOCK_WAIT_MS = 10'000;
 
 // Holds the competition lock from its making to its end: an advisory

@@ -57,12 +57,8 @@ std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState&
 // The finding of a win noted in QSOTRAK.LCK and not yet carried out.
 Finding unfinished_win_finding(const WinnerBlock& won, const DoorConfig& config);
 
-// The names of the copies that a repair writes before it changes a file:
-// the file's name with .BAK for its extension; for QSOTRAK.LCK, whose
-// name would be the player file's, WINNOTE.BAK.
-constexpr const char* PLAYER_BACKUP = "QSOTRAK.BAK";
-constexpr const char* STANDINGS_BACKUP = "SYSTEM.BAK";
-constexpr const char* NOTE_BACKUP = "WINNOTE.BAK";
+// A repair writes a copy of each file before it changes it: PLAYER_BACKUP,
+// STANDINGS_BACKUP and NOTE_BACKUP (door/file_names.h).
 
 // The check command: prints the findings and, with `repair`, makes the
 // repairs under the competition lock, saying what it changed, what it could

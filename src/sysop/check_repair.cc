@@ -13,12 +13,11 @@
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
+#include "sysop/sysop_errors.h"
 
 namespace qsotrak {
 
 namespace {
-
-void say(const std::string& text) { host().console_write(text); }
 
 std::string count_of(size_t n) { return std::to_string(n) + (n == 1 ? " problem" : " problems"); }
 
@@ -59,16 +58,10 @@ int conclude(const std::vector<Finding>& findings) {
   return CHECK_NO_DOOR;
 }
 
-// The .TMP name under which the door's file `name` is written first.
-std::string temp_name(const char* name) {
-  const std::string whole(name);
-  return whole.substr(0, whole.rfind('.')) + ".TMP";
-}
-
 // The door's file `name` written whole under its .TMP name and renamed
 // over it; false with errno set when a step failed, the old file in place.
 bool write_whole(const char* name, std::string_view bytes) {
-  return try_replace_file(name, temp_name(name).c_str(), bytes.data(), bytes.size());
+  return try_replace_file(name, scratch_name(name).c_str(), bytes.data(), bytes.size());
 }
 
 // The same with the first `size` bytes of `from` for its bytes, copied
@@ -78,7 +71,7 @@ bool copy_whole(const char* name, File& from, uint64_t size) {
     errno = EACCES;
     return false;
   }
-  const std::string temp = temp_name(name);
+  const std::string temp = scratch_name(name);
   FileSystem& fs = host().files();
   std::unique_ptr<File> f = fs.open(temp, OpenMode::create_empty);
   if (f == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "door/door_log.h"
+#include "door/file_names.h"
 #include "platform/files.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
@@ -18,13 +19,7 @@ namespace qsotrak {
 
 namespace {
 
-constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 
-// The files that the door keeps in its directory, and the copy of a win
-// note that check --repair keeps there.
-constexpr const char* DOOR_FILES[] = {CONFIG_FILE,     PLAYER_FILE,       STANDINGS_FILE,
-                                      WINNER_FILE,     ALLOW_LIST_FILE,   LOCKOUT_LIST_FILE,
-                                      LOCK_FILE,       LOG_FILE,          NOTE_BACKUP};
 
 [[noreturn]] void refuse(const std::string& name, const std::string& reason) {
   sysop_fail("qsotrak-sysop: cannot write " + name + ": " + reason + "\n");
@@ -72,13 +67,7 @@ void replace_or_fail(const std::string& name, const std::string& temp, std::stri
 }  // namespace
 
 void replace_door_file(const char* name, std::string_view bytes) {
-  const std::string whole(name);
-  replace_or_fail(whole, whole.substr(0, whole.rfind('.')) + ".TMP", bytes);
-}
-
-void cut_door_file(const char* name, uint64_t size) {
-  std::unique_ptr<File> f = host().files().open(name, OpenMode::read_write);
-  if (f == nullptr || !f->truncate(size) || !f->sync() || !f->close()) cannot_write(name);
+  replace_or_fail(name, scratch_name(name), bytes);
 }
 
 std::string output_refusal(const std::string& path) {

@@ -29,10 +29,6 @@ inline constexpr const char* SYSOP_LOCK_FAILURE =
 // writer of that name away.
 void replace_door_file(const char* name, std::string_view bytes);
 
-// Cuts the door's file `name` to its first `size` bytes and flushes it.
-// Under the competition lock.
-void cut_door_file(const char* name, uint64_t size);
-
 // Why `path` may not be an output of -o, or "" when it may be: something
 // that is there and is not a regular file (a symbolic link, which is never
 // followed, a FIFO, a device, a directory); one of the door's files in the

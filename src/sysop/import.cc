@@ -56,9 +56,9 @@ std::string player_name(const ImportRequest& request) {
 // The eighth mode's name from QSOTRAK.CFG; SPECIAL without the file, as
 // the sysop's other commands name it.
 std::string eighth_mode_name() {
-  door_config = DoorConfig{};
-  if (read_door_config() != ConfigRead::read) return "SPECIAL";
-  return std::string(field_text(door_config.eighth_mode));
+  const std::optional<DoorConfig> config = load_door_config();
+  if (!config) return "SPECIAL";
+  return std::string(field_text(config->eighth_mode));
 }
 
 // His record and its index, found by name as the door finds him at sign-on.
@@ -83,12 +83,9 @@ void refuse_if_locked_out(const ImportRequest& request) {
 
 // Each category's date in SYSTEM.DAT as YYYYMMDD.
 std::array<uint32_t, CATEGORY_COUNT> category_starts() {
-  const std::optional<std::string> image = read_text_file(STANDINGS_FILE);
-  if (!image) refuse(std::string(STANDINGS_FILE) + " is missing (the door makes it at its next visit)");
-  uint8_t padded[STANDINGS_BLOCK_SIZE] = {};
-  std::memcpy(padded, image->data(), std::min(image->size(), STANDINGS_BLOCK_SIZE));
-  StandingsBlock block{};
-  decode_standings(padded, block);
+  const std::optional<StandingsBlock> standings = read_standings();
+  if (!standings) refuse(std::string(STANDINGS_FILE) + " is missing (the door makes it at its next visit)");
+  const StandingsBlock& block = *standings;
   std::array<uint32_t, CATEGORY_COUNT> starts{};
   const int this_year = host().today().year;
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
@@ -171,14 +168,6 @@ int new_marks(const PlayerRecord& before, const PlayerRecord& after) {
   return marks;
 }
 
-bool same_call(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The piece the log is read in; a record longer than that makes it grow.
 constexpr size_t LOG_PIECE = 1 << 20;
 
@@ -201,7 +190,7 @@ class LogJudge {
       log_.marks.add(j.contact);
     }
     for (std::string_view station : {j.station, j.operator_call}) {
-      if (station.empty() || same_call(station, call_sign_)) continue;
+      if (station.empty() || equal_folded(station, call_sign_)) continue;
       auto it = others_.find(station);
       if (it == others_.end()) it = others_.emplace(std::string(station), 0).first;
       ++it->second;

@@ -74,11 +74,12 @@ bool read_block(const char* name, std::string& image, Block& block,
 Snapshot read_snapshot() {
   Snapshot s;
 
-  door_config = DoorConfig{};
-  s.config_present =
-      host().files().exists(CONFIG_FILE) && read_door_config() == ConfigRead::read;
-  s.config = door_config;
-  if (!s.config_present) {
+  const std::optional<DoorConfig> config =
+      host().files().exists(CONFIG_FILE) ? load_door_config() : std::nullopt;
+  s.config_present = config.has_value();
+  if (config) {
+    s.config = *config;
+  } else {
     s.config = DoorConfig{};
     store_text(s.config.eighth_mode, "SPECIAL");
   }
@@ -127,6 +128,16 @@ PlayerRecord read_player(const Snapshot& snapshot, size_t index) {
     cannot_read(PLAYER_FILE);
   }
   return record;
+}
+
+std::optional<StandingsBlock> read_standings() {
+  std::string image;
+  StandingsBlock block{};
+  if (!read_block<StandingsBlock, STANDINGS_BLOCK_SIZE>(STANDINGS_FILE, image, block,
+                                                        decode_standings)) {
+    return std::nullopt;
+  }
+  return block;
 }
 
 std::optional<std::string> read_text_file(const char* name) { return read_whole(name); }

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 
+#include "door/file_names.h"
 #include "door/door_config.h"
 #include "records/data_files.h"
 #include "records/win_files.h"
@@ -33,7 +34,6 @@
 namespace qsotrak {
 
 // The door's configuration: without it no door runs in a directory.
-constexpr const char* CONFIG_FILE = "QSOTRAK.CFG";
 
 struct Snapshot {
   // QSOTRAK.DAT, open for reading: its length when opened, and the whole
@@ -64,6 +64,10 @@ struct Snapshot {
 // Reads QSOTRAK.CFG, SYSTEM.DAT and WINNERS.DAT from the current directory,
 // and opens QSOTRAK.DAT.
 Snapshot read_snapshot();
+
+// SYSTEM.DAT alone, read and decoded as read_snapshot reads it; nullopt
+// when it is missing.
+std::optional<StandingsBlock> read_standings();
 
 // The whole records of the snapshot's player file, in file order, a block
 // of at most PLAYER_BLOCK_RECORDS at a time: each block small enough to stay

@@ -61,8 +61,6 @@ struct Options {
   std::string last;
 };
 
-void say(const std::string& text) { host().console_write(text); }
-
 // Writes the result of scores to the -o file, or to the standard output
 // (without -o, or with -o -).
 void deliver(const Options& options, const std::string& bytes) {

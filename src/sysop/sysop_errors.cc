@@ -8,6 +8,8 @@
 
 namespace qsotrak {
 
+void say(const std::string& text) { host().console_write(text); }
+
 void sysop_fail(const std::string& message) {
   host().error_write(message);
   end_program(1, message);

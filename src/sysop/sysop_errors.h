@@ -1,5 +1,6 @@
-// The sysop's program's one way of ending on an error: a file it cannot
-// read or write, or a directory it cannot change to.
+// What the sysop's program says: its words on the standard output, and its
+// one way of ending on an error (a file it cannot read or write, or a
+// directory it cannot change to).
 #pragma once
 
 #include <string>
@@ -7,6 +8,9 @@
 #include "platform/file_failures.h"
 
 namespace qsotrak {
+
+// Writes `text` on the standard output.
+void say(const std::string& text);
 
 // Writes `message` (one line, ended with its line end) on the standard error
 // stream and ends the program with exit code 1.
