@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/door_log.h"
+#include "door/keyboard_input.h"
 #include "door/screens.h"
 #include "door/terminal_output.h"
 #include "platform/program_exit.h"
@@ -233,6 +234,47 @@ TEST_F(SessionTest, NewCallerRegistersAndLeavesByTheHonorRoll) {
   EXPECT_NE(goodbye, npos);
   EXPECT_EQ(at(WINNER_SCREEN), npos);  // nobody has won yet
   EXPECT_TRUE(ends_with_banner());
+}
+
+// Each layer's reset puts back everything that a visit leaves in memory: a
+// whole visit of a remote caller, run again after the resets on the same
+// files, sends him the same bytes and leaves the same files as the first.
+TEST_F(SessionTest, AVisitAfterTheResetsIsAFirstVisit) {
+  struct Visit {
+    int code;
+    std::string line;
+    std::string console;
+    std::string players;
+    std::string standings;
+  };
+  const auto visit = [&] {
+    std::remove(PLAYER_FILE);
+    std::remove(STANDINGS_FILE);
+    std::remove(WINNER_FILE);
+    sim.line_out.clear();
+    sim.console.clear();
+    sim.errors.clear();
+    write_config();
+    write_drop_file("JOHN", "SMITH", 1, 2400);
+    // Title; call sign; 20 m from the band menu, Texas, a bad state, quit;
+    // the honor roll.
+    sim.line_receive_once_shown(ANY_KEY_PROMPT, "x");
+    sim.line_receive_once_shown("Enter your CALLSIGN", "kb9xyz\r" "B\r4" "TX\r" "ZZ\r" "Q\r" "x");
+    const int code = run_program({});
+    return Visit{code, sim.line_out, sim.console, read_file(PLAYER_FILE),
+                 read_file(STANDINGS_FILE)};
+  };
+  const Visit first = visit();
+  ASSERT_EQ(first.code, 0);
+  ASSERT_EQ(first.players.size(), PLAYER_RECORD_SIZE);  // registered, and his board saved
+  ASSERT_NE(first.line.find("Not a valid"), npos);      // the bad state's message
+  reset_layers_under_test();
+  const Visit second = visit();
+  EXPECT_EQ(second.code, first.code);
+  EXPECT_EQ(second.line, first.line);
+  EXPECT_EQ(second.console, first.console);
+  EXPECT_EQ(second.players, first.players);
+  EXPECT_EQ(second.standings, first.standings);
 }
 
 TEST_F(SessionTest, LatestWinnerIsShownToEveryCaller) {
