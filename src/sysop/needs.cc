@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/program_exit.h"
+#include "records/data_files.h"
 #include "records/needed_states.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
