@@ -332,10 +332,7 @@ std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState&
   std::vector<Finding> problems;
   StandingsRecount recount(snapshot.standings);
   if (!snapshot.config_present) {
-    problems.push_back({std::string(CONFIG_FILE) +
-                            ": missing or unreadable; without it the door stops with its "
-                            "configuration error (is this the door's directory?)",
-                        Weight::missing, Repair::none});
+    problems.push_back({NO_DOOR_CONFIG, Weight::missing, Repair::none});
   }
   check_players(snapshot, recount, problems);
   recomputed = recount.finish();

@@ -25,6 +25,11 @@ constexpr int CHECK_SOUND = 0;
 constexpr int CHECK_DAMAGED = 1;
 constexpr int CHECK_NO_DOOR = 2;
 
+// The finding of a directory without a readable QSOTRAK.CFG: no door's.
+inline constexpr const char* NO_DOOR_CONFIG =
+    "QSOTRAK.CFG: missing or unreadable; without it the door stops with its configuration "
+    "error (is this the door's directory?)";
+
 enum class Weight {
   missing,  // a file the door needs and does not make
   damage,

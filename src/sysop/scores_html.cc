@@ -3,10 +3,9 @@
 // converted from code page 437 and escaped.
 #include <string>
 
-#include "platform/cp437.h"
 #include "records/categories.h"
+#include "sysop/html_page.h"
 #include "sysop/scores.h"
-#include "sysop/tile_map.h"
 
 namespace qsotrak {
 
@@ -15,7 +14,7 @@ namespace {
 // On a narrow screen (a phone, 400 px or less) nothing is cut off and the
 // page is no wider than the screen: a table that does not fit scrolls
 // inside its own box, and the tile map's squares shrink to its width.
-constexpr const char* STYLE = R"(
+constexpr const char* STYLE_HEAD = R"(
 body { font-family: sans-serif; color: #111; background: #fafafa; max-width: 64em;
        margin: 1em auto; padding: 0 1em; overflow-wrap: anywhere; }
 h1 { font-size: 1.6em; }
@@ -28,12 +27,9 @@ td.n, th.n { text-align: right; }
 td.name { overflow-wrap: anywhere; }
 .category .parts { display: flex; flex-wrap: wrap; gap: 1em 2em; align-items: flex-start; }
 .category .parts > * { min-width: 0; max-width: 100%; }
-figure { margin: 0.5em 0; width: 26em; }
-figcaption { font-size: 0.9em; margin-top: 0.3em; }
-.map { display: grid; grid-template-columns: repeat(11, minmax(0, 1fr)); gap: 3px; }
-.map span { display: flex; align-items: center; justify-content: center; aspect-ratio: 1;
-            font-size: 0.75em; background: #ddd; color: #666; border-radius: 3px; }
-.map span.w { background: #1f8a5b; color: #fff; font-weight: bold; }
+)";
+// After the tile map's own style: the leader's worked states.
+constexpr const char* STYLE_TAIL = R"(.map span.w { background: #1f8a5b; color: #fff; font-weight: bold; }
 @media (max-width: 32em) {
   body { padding: 0 0.5em; }
   table { font-size: 0.9em; }
@@ -42,26 +38,7 @@ figcaption { font-size: 0.9em; margin-top: 0.3em; }
 )";
 
 // A text of the door's files as HTML text or attribute value.
-std::string html(const std::string& cp437) {
-  std::string out;
-  for (char c : cp437_to_utf8(cp437)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default:
-        // A control byte shows as a blank, as the door shows it.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += ' ';
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
+std::string html(const std::string& cp437) { return html_text(cp437); }
 
 std::string cell(const std::string& text) { return "<td>" + text + "</td>"; }
 std::string number(int n) { return "<td class=\"n\">" + std::to_string(n) + "</td>"; }
@@ -102,18 +79,11 @@ std::string honor_roll(const Scores& scores) {
 
 std::string tile_map(const CategoryScores& c, const Placed& leader) {
   int worked = 0;
-  std::string tiles;
-  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
-    const TilePlace at = tile_place(s);
-    if (leader.worked[s]) ++worked;
-    tiles += std::string("<span") + (leader.worked[s] ? " class=\"w\"" : "") +
-             " style=\"grid-row: " + std::to_string(at.row) + "; grid-column: " +
-             std::to_string(at.column) + "\" title=\"" + STATE_NAMES[s] + "\">" +
-             STATE_CODES[s] + "</span>";
-  }
-  return "<figure>\n<div class=\"map\" role=\"img\" aria-label=\"States worked by " +
-         html(leader.call) + " in " + html(c.name) + "\">" + tiles + "</div>\n" +
-         "<figcaption>" + html(leader.call) + ": " + std::to_string(worked) +
+  for (bool w : leader.worked) worked += w ? 1 : 0;
+  return "<figure>\n" +
+         tile_map_html(leader.worked, "w",
+                       "States worked by " + html(leader.call) + " in " + html(c.name)) +
+         "\n<figcaption>" + html(leader.call) + ": " + std::to_string(worked) +
          " of 50 states</figcaption>\n</figure>\n";
 }
 
@@ -154,7 +124,8 @@ std::string scores_html(const Scores& scores) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                     "<title>" + title + ": Worked All States standings</title>\n<style>" +
-                    STYLE + "</style>\n</head>\n<body>\n<h1>" + title +
+                    STYLE_HEAD + TILE_MAP_STYLE + STYLE_TAIL +
+                    "</style>\n</head>\n<body>\n<h1>" + title +
                     "</h1>\n<p>Worked All States competition: standings, made <time id=\"made\" "
                     "datetime=\"" + made_iso(scores.made) + "\">" + made_text(scores.made) +
                     "</time></p>\n";

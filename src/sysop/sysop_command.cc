@@ -22,6 +22,7 @@
 #include "sysop/file_writes.h"
 #include "sysop/import.h"
 #include "sysop/lockout.h"
+#include "sysop/needs.h"
 #include "sysop/players.h"
 #include "sysop/scores.h"
 #include "sysop/snapshot.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
 constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
-const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock"};
+const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock", "import", "needs"};
 
 constexpr const char* FOOTER =
     "Run it in the door's directory, or name that directory with -C; relative\n"
@@ -47,10 +48,10 @@ constexpr const char* FOOTER =
     "     check found\n"
     "  2  check: no door directory here (no QSOTRAK.CFG), or a file missing\n"
     "     that the door needs and does not make itself (WINNERS.DAT beside\n"
-    "     SYSTEM.DAT)\n"
+    "     SYSTEM.DAT); needs: no QSOTRAK.CFG here\n"
     "\n"
     "check --repair, lock and unlock hold the door's lock while they read and\n"
-    "write, as the doors do; scores, players and check only read.\n";
+    "write, as the doors do; scores, players, needs and check only read.\n";
 
 struct Options {
   std::string directory;
@@ -249,6 +250,8 @@ void sysop_main(int argc, const char* const* argv) {
 
   ImportRequest import_request;
   CLI::App* import = add_import_command(app, import_request);
+  NeedsRequest needs_request;
+  CLI::App* needs = add_needs_command(app, needs_request);
 
   app.footer(FOOTER);  // after the commands, which would take it over
 
@@ -280,6 +283,7 @@ void sysop_main(int argc, const char* const* argv) {
     if (*lock) run_lock(options);
     if (*unlock) run_unlock(options);
     if (*import) code = run_import(import_request);
+    if (*needs) code = run_needs(needs_request);
   } catch (const FileError& e) {
     sysop_fail(e);
   }

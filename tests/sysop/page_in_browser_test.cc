@@ -1,5 +1,6 @@
-// The scores page as a real browser reads it: headless Chromium loads the
-// file and dumps the document it built, whose tables are read back.
+// The scores and needs pages as a real browser reads them: headless
+// Chromium loads the file and dumps the document it built, whose tables
+// are read back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "program_run.h"
+#include "records/categories.h"
 #include "support/sysop_fixture.h"
 
 namespace qsotrak {
@@ -268,6 +270,71 @@ TEST_F(PageInBrowserTest, FitsAPhoneAndADeskWithNothingCutOff) {
                           "12 Meter, 10 Meter, SSB, Digital, SSTV, QRP, YL, OSCAR.");
   }
   EXPECT_LE(measures[0]["width"].get<int>(), 400);
+}
+
+
+// The needs page as Chromium lays it out: each category's tile map drawn,
+// its needed states in their own colour. The real program refuses an
+// unknown player (1) and a directory without QSOTRAK.CFG (2).
+constexpr const char* NEEDS_MEASURE = R"(
+<pre id="measures"></pre>
+<script>
+window.addEventListener('load', () => {
+  const d = document.querySelector('iframe').contentDocument;
+  const maps = [...d.querySelectorAll('.map')].map(map => {
+    const tiles = [...map.querySelectorAll('span')];
+    const drawn = tiles.filter(t => t.getBoundingClientRect().width >= 20);
+    const colour = t => getComputedStyle(t).backgroundColor;
+    const needed = tiles.filter(t => t.classList.contains('need'));
+    const others = tiles.filter(t => !t.classList.contains('need'));
+    return {
+      section: map.closest('section').id,
+      drawn: drawn.length,
+      needed: needed.map(t => t.textContent),
+      apart: needed.every(t => others.every(o => colour(o) !== colour(t)))
+    };
+  });
+  document.getElementById('measures').textContent = JSON.stringify(maps);
+});
+</script>
+)";
+
+TEST_F(PageInBrowserTest, NeedsPageDrawsEachCategorysMap) {
+  write_competition(small_competition());
+  const sysop_tests::ProgramResult made = run_binary(
+      {QSOTRAK_SYSOP_BINARY, "-C", dir, "needs", "john", "smith", "--format", "html", "-o",
+       "needs.html"});
+  ASSERT_EQ(made.code, 0) << made.err;
+  write_file("measure.html", "<!DOCTYPE html>\n<html><body>\n<iframe style=\"width: 1280px; "
+                             "height: 900px; border: 0\" srcdoc=\"" +
+                                 attribute(read_file("needs.html")) + "\"></iframe>\n" +
+                                 NEEDS_MEASURE + "</body></html>\n");
+  const std::string dom = dom_of(dir + "/measure.html");
+  const size_t from = dom.find("<pre id=\"measures\">");
+  ASSERT_NE(from, std::string::npos) << dom.substr(0, 2000);
+  const size_t start = from + std::strlen("<pre id=\"measures\">");
+  const nlohmann::json maps =
+      nlohmann::json::parse(unescape(dom.substr(start, dom.find("</pre>", start) - start)));
+  ASSERT_EQ(maps.size(), 17u);
+  std::vector<std::string> twenty;  // all but John's first twelve
+  for (StateIndex s = 12; s < STATE_COUNT; ++s) twenty.push_back(STATE_CODES[s]);
+  for (const nlohmann::json& map : maps) {
+    SCOPED_TRACE(map["section"].get<std::string>());
+    EXPECT_EQ(map["drawn"], 50);
+    EXPECT_TRUE(map["apart"].get<bool>()) << "needed tiles look like the others";
+  }
+  EXPECT_EQ(maps[3]["section"], "category-4");
+  EXPECT_EQ(maps[3]["needed"], twenty);
+  EXPECT_EQ(maps[16]["section"], "category-0");
+
+  sysop_tests::ProgramResult run =
+      run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "needs", "Nobody", "Here"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: Nobody Here is not in QSOTRAK.DAT\n");
+  std::filesystem::remove(dir + "/QSOTRAK.CFG");
+  run = run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "needs", "John", "Smith"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace
