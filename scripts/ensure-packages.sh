@@ -9,7 +9,7 @@
 # An entry "a|b" is there when any of its packages is installed, and
 # installs the first when none is.
 qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
-                  libcli11-dev nlohmann-json3-dev chromium telnet dpkg-dev man-db groff-base
+                  libcli11-dev nlohmann-json3-dev libsodium-dev chromium telnet dpkg-dev man-db groff-base
                   clang libclang-rt-dev)
 qsotrak_missing=()
 for qsotrak_entry in "${qsotrak_packages[@]}"; do

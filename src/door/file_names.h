@@ -24,6 +24,11 @@ constexpr const char* LOCKOUT_LIST_FILE = "WASNOT.TXT";
 // but, while a win is being recorded, its note.
 constexpr const char* LOCK_FILE = "QSOTRAK.LCK";
 
+// The member BBSes of a door server, and the scratch name it is written
+// under. Each member's callers at once hold slot files named TAG.Snn.
+constexpr const char* MEMBER_FILE = "QSOTRAK.MBR";
+constexpr const char* MEMBER_TEMP_FILE = "QSOTRAK.MTM";
+
 // The scratch names of the files written whole.
 constexpr const char* SCRATCH_FILE = "QSOTRAK.TMP";
 constexpr const char* STANDINGS_TEMP_FILE = "SYSTEM.TMP";
@@ -41,7 +46,8 @@ constexpr const char* NOTE_BACKUP = "WINNOTE.BAK";
 // its stem with .TMP and .BAK).
 constexpr const char* DOOR_FILES[] = {CONFIG_FILE,     PLAYER_FILE,       STANDINGS_FILE,
                                       WINNER_FILE,     ALLOW_LIST_FILE,   LOCKOUT_LIST_FILE,
-                                      LOCK_FILE,       LOG_FILE,          NOTE_BACKUP};
+                                      LOCK_FILE,       LOG_FILE,          NOTE_BACKUP,
+                                      MEMBER_FILE,     MEMBER_TEMP_FILE};
 
 // The scratch name under which `name` is written first: its stem with .TMP.
 inline std::string scratch_name(const std::string& name) {
