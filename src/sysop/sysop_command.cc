@@ -22,6 +22,7 @@
 #include "sysop/file_writes.h"
 #include "sysop/import.h"
 #include "sysop/lockout.h"
+#include "sysop/member_command.h"
 #include "sysop/needs.h"
 #include "sysop/players.h"
 #include "sysop/scores.h"
@@ -252,6 +253,8 @@ void sysop_main(int argc, const char* const* argv) {
   CLI::App* import = add_import_command(app, import_request);
   NeedsRequest needs_request;
   CLI::App* needs = add_needs_command(app, needs_request);
+  MemberRequest member_request;
+  CLI::App* member = add_member_command(app, member_request);
 
   app.footer(FOOTER);  // after the commands, which would take it over
 
@@ -284,6 +287,7 @@ void sysop_main(int argc, const char* const* argv) {
     if (*unlock) run_unlock(options);
     if (*import) code = run_import(import_request);
     if (*needs) code = run_needs(needs_request);
+    if (*member) code = run_member(member_request);
   } catch (const FileError& e) {
     sysop_fail(e);
   }
