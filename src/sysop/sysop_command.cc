@@ -20,6 +20,7 @@
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
+#include "sysop/howto.h"
 #include "sysop/import.h"
 #include "sysop/lockout.h"
 #include "sysop/players.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
 constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
-const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock"};
+const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock", "import", "howto"};
 
 constexpr const char* FOOTER =
     "Run it in the door's directory, or name that directory with -C; relative\n"
@@ -251,6 +252,8 @@ void sysop_main(int argc, const char* const* argv) {
 
   ImportRequest import_request;
   CLI::App* import = add_import_command(app, import_request);
+  HowtoRequest howto_request;
+  CLI::App* howto = add_howto_command(app, howto_request);
 
   app.footer(FOOTER);  // after the commands, which would take it over
 
@@ -281,6 +284,7 @@ void sysop_main(int argc, const char* const* argv) {
   if (*lock) run_lock(options);
   if (*unlock) run_unlock(options);
   if (*import) code = run_import(import_request);
+  if (*howto) run_howto(howto_request);
   end_program(code);
 }
 
