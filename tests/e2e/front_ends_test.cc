@@ -292,6 +292,10 @@ struct TelnetdExample {
   bool configured;  // the door's directory has its QSOTRAK.CFG
 };
 
+void PrintTo(const TelnetdExample& e, std::ostream* out) {
+  *out << e.file << (e.configured ? "" : " without QSOTRAK.CFG");
+}
+
 class TelnetdFrontEndTest : public FrontEndTest, public ::testing::WithParamInterface<TelnetdExample> {};
 
 // telnetd and its arguments as the example gives them.
