@@ -2,9 +2,10 @@
 # Builds QSOTRAK and starts a local visit (COM0, ANSI on) in the scratch
 # directory demo/, made from samples/QSOTRAK.CFG and samples/DORINFO1.DEF.
 # The directory is kept between runs, so the second run is a returning
-# caller; --fresh starts it afresh. Installs the Debian packages it needs when
-# they are missing (as root, or through sudo). The door's exit code is this
-# script's exit code.
+# caller; --fresh starts it afresh. Installs the Debian packages that
+# building the door needs when they are missing (as root, or through sudo),
+# and builds it in build-demo/ without the tests and benchmarks, whose tools
+# scripts/test.sh installs. The door's exit code is this script's exit code.
 #
 # The door speaks UTF-8 to a terminal whose locale does, and code page 437
 # otherwise; it needs nothing between it and the terminal.
@@ -35,9 +36,9 @@ cd "$(dirname "$0")/.."
 demo=${demo:-demo}
 
 if [[ -z $door ]]; then
-  source scripts/ensure-packages.sh
-  build=${QSOTRAK_BUILD_DIR:-build}
-  cmake -S . -B "$build" -DQSOTRAK_WERROR=ON >/dev/null
+  source scripts/ensure-packages.sh build
+  build=${QSOTRAK_DEMO_BUILD_DIR:-build-demo}
+  cmake -S . -B "$build" -DQSOTRAK_BUILD_TESTS=OFF -DQSOTRAK_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" --target qsotrak -j"$(nproc)" >/dev/null
   door="$(cd "$build" && pwd)/qsotrak"
 fi

@@ -1,16 +1,28 @@
-# Sourced by the build scripts: installs the Debian packages that building,
-# testing and running the door and the sysop's program need (chromium opens
-# the sysop's web page in a test, and a test calls the door through Debian's
-# telnet client; dpkg-dev lets CPack find the package's dependencies, and
-# man-db with groff-base renders the manual pages in the package's test;
-# clang and its runtime build the fuzzers), when any of them is missing (as
-# root, or through sudo).
+# Sourced by the build scripts: installs the Debian packages that they need,
+# when any of them is missing (as root, or through sudo).
+#
+#   source scripts/ensure-packages.sh build   building and running the door
+#                                             and the sysop's program only
+#   source scripts/ensure-packages.sh         that and everything the tests
+#                                             and benchmarks need
+#
+# Building needs the compiler, CMake, CLI11 and nlohmann-json, and gzip for
+# the manual pages (always there). The tests add GoogleTest, Google
+# Benchmark, libvterm (the end-to-end tests' terminal); chromium opens the
+# sysop's web page in a test; Debian's telnet client calls the door, through
+# telnetd and systemd-socket-activate (systemd) in the front-ends' test;
+# dpkg-dev lets CPack find the package's dependencies, lintian checks the
+# package, and man-db with groff-base renders the manual pages; clang and its
+# runtime build the fuzzers.
 #
 # An entry "a|b" is there when any of its packages is installed, and
 # installs the first when none is.
-qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
-                  libcli11-dev nlohmann-json3-dev libsodium-dev chromium telnet dpkg-dev man-db groff-base
-                  clang libclang-rt-dev)
+qsotrak_packages=(cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libsodium-dev)
+if [[ ${1:-all} != build ]]; then
+  qsotrak_packages+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+                     chromium "inetutils-telnet|telnet" inetutils-telnetd systemd dpkg-dev lintian
+                     man-db groff-base clang libclang-rt-dev)
+fi
 qsotrak_missing=()
 for qsotrak_entry in "${qsotrak_packages[@]}"; do
   IFS='|' read -ra qsotrak_choices <<< "$qsotrak_entry"

@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/ensure-packages.sh
+source scripts/ensure-packages.sh all
 
 build=${QSOTRAK_BUILD_DIR:-build}
 configurations=("$@")

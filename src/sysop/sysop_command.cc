@@ -20,6 +20,7 @@
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/file_writes.h"
+#include "sysop/howto.h"
 #include "sysop/import.h"
 #include "sysop/lockout.h"
 #include "sysop/member_command.h"
@@ -35,7 +36,8 @@ namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
 constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
-const char* const COMMANDS[] = {"scores", "players", "check", "lock", "unlock", "import", "needs"};
+const char* const COMMANDS[] = {"scores", "players", "check", "lock",  "unlock",
+                                "import", "needs",   "howto", "member"};
 
 constexpr const char* FOOTER =
     "Run it in the door's directory, or name that directory with -C; relative\n"
@@ -253,6 +255,8 @@ void sysop_main(int argc, const char* const* argv) {
   CLI::App* import = add_import_command(app, import_request);
   NeedsRequest needs_request;
   CLI::App* needs = add_needs_command(app, needs_request);
+  HowtoRequest howto_request;
+  CLI::App* howto = add_howto_command(app, howto_request);
   MemberRequest member_request;
   CLI::App* member = add_member_command(app, member_request);
 
@@ -287,6 +291,7 @@ void sysop_main(int argc, const char* const* argv) {
     if (*unlock) run_unlock(options);
     if (*import) code = run_import(import_request);
     if (*needs) code = run_needs(needs_request);
+    if (*howto) run_howto(howto_request);
     if (*member) code = run_member(member_request);
   } catch (const FileError& e) {
     sysop_fail(e);

@@ -1,5 +1,5 @@
-// The sysop's program, qsotrak-sysop: its command line and its five
-// commands (scores, players, check, lock, unlock), run in the door's
+// The sysop's program, qsotrak-sysop: its command line and its commands
+// (scores, players, check, lock, unlock, import, howto), run in the door's
 // directory or in the one -C names.
 #pragma once
 

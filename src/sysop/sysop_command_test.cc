@@ -287,17 +287,17 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
         Usage{"UnknownCommand", {"delete", "John"}, 1, "",
               "qsotrak-sysop: unknown command \"delete\"\n"
-              "The commands are: scores, players, check, lock, unlock, import, needs.\n"
+              "The commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"
               "Run qsotrak-sysop --help for more.\n"},
         Usage{"MisspeltCommand", {"score"}, 1, "",
               "qsotrak-sysop: unknown command \"score\"; did you mean \"scores\"?\n"
-              "The commands are: scores, players, check, lock, unlock, import, needs.\n"},
+              "The commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"},
         Usage{"MisspeltNeeds", {"need", "John", "Smith"}, 1, "",
               "qsotrak-sysop: unknown command \"need\"; did you mean \"needs\"?\n"},
         Usage{"CommandInCapitals", {"-C", ".", "UNLOCK", "John", "Smith"}, 1, "",
               "unknown command \"UNLOCK\"; did you mean \"unlock\"?\n"},
         Usage{"NoCommandListsThem", {"-C", "."}, 1, "",
-              "A subcommand is required\nThe commands are: scores, players, check, lock, unlock, import, needs.\n"},
+              "A subcommand is required\nThe commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"},
         Usage{"Version", {"--version"}, 0, "qsotrak-sysop 1.0\n", ""},
         Usage{"UnknownFormat", {"scores", "--format", "pdf"}, 1, "", "pdf not in"},
         Usage{"CsvIsNoScoresFormat", {"scores", "--format", "csv"}, 1, "", "csv not in"},

@@ -18,11 +18,22 @@ test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
 test -f "$examples/door32.sys"
 test -f "$examples/DOOR.SYS"
-for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate; do
+for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate \
+               qsotrak.socket qsotrak@.service qsotrak.inetd qsotrak.xinetd; do
   test -f "$examples/$example"
 done
-test -f "$scratch/prefix/share/man/man6/qsotrak.6"
-test -f "$scratch/prefix/share/man/man8/qsotrak-sysop.8"
+test -x "$examples/qsotrak-node"
+test -f "$scratch/prefix/share/man/man6/qsotrak.6.gz"
+test -f "$scratch/prefix/share/man/man8/qsotrak-sysop.8.gz"
+test -s "$scratch/prefix/share/doc/qsotrak/how-to-play.txt"
+test -s "$scratch/prefix/share/doc/qsotrak/how-to-play.ans"
+# The examples name the programs under the prefix installed to.
+grep -qx "door=$scratch/prefix/bin/qsotrak" "$examples/qsotrak-node"
+for example in qsotrak-scores.service qsotrak-scores.cron; do
+  grep -q "$scratch/prefix/bin/qsotrak-sysop -C " "$examples/$example" ||
+    { echo "$example does not name the installed program"; cat "$examples/$example"; exit 1; }
+  if grep -q "/usr/bin" "$examples/$example"; then echo "$example names /usr/bin"; exit 1; fi
+done
 
 mkdir "$scratch/door"
 cp "$examples/QSOTRAK.CFG" "$examples/DORINFO1.DEF" "$scratch/door/"
