@@ -123,20 +123,6 @@ void run_board() {
   }
 }
 
-StateIndex find_state(const char* entry) {
-  size_t length = strlen(entry);
-  if (length == 2) {
-    for (StateIndex i = 0; i < STATE_COUNT; ++i) {
-      if (names_equal(entry, STATE_CODES[i])) return i;
-    }
-  } else if (length > 2) {
-    for (StateIndex i = 0; i < STATE_COUNT; ++i) {
-      if (starts_with_folded(STATE_NAMES[i], entry)) return i;
-    }
-  }
-  return -1;
-}
-
 void show_board_error(const char* message) {
   goto_xy(21, 3);
   out_printf("%s", PROMPT_LINE_BLANKS);

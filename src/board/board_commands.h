@@ -13,10 +13,6 @@ constexpr const char* NOT_A_VALID_CHOICE = "\aNot a valid choice!";
 // (winning_category set). Ends the visit when the time runs out.
 void run_board();
 
-// The state an upper-cased entry names: a postal code for two characters,
-// the beginning of a name for more; -1 when none.
-StateIndex find_state(const char* entry);
-
 // Clears the prompt line, writes `message` there in the colour in force and
 // pauses PAUSE_TICKS.
 void show_board_error(const char* message);

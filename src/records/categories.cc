@@ -1,6 +1,10 @@
 // The seventeen categories and the 50 states.
 #include "records/categories.h"
 
+#include <cstring>
+
+#include "platform/fixed_text.h"
+
 namespace qsotrak {
 
 const char* const STATE_CODES[STATE_COUNT] = {
@@ -68,6 +72,20 @@ Category category_of_selection(BandMask band, ModeMask mode) {
 
 bool is_board_selection(BandMask band, ModeMask mode) {
   return find_selection(band, mode) != NO_CATEGORY;
+}
+
+StateIndex find_state(const char* entry) {
+  const size_t length = std::strlen(entry);
+  if (length == 2) {
+    for (StateIndex i = 0; i < STATE_COUNT; ++i) {
+      if (names_equal(entry, STATE_CODES[i])) return i;
+    }
+  } else if (length > 2) {
+    for (StateIndex i = 0; i < STATE_COUNT; ++i) {
+      if (starts_with_folded(STATE_NAMES[i], entry)) return i;
+    }
+  }
+  return -1;
 }
 
 const char* category_name(Category category, const char* eighth_mode) {

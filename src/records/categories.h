@@ -48,6 +48,10 @@ Category category_of_selection(BandMask band, ModeMask mode);
 // Whether a selection is one of the seventeen the board makes.
 bool is_board_selection(BandMask band, ModeMask mode);
 
+// The state an upper-cased entry on the board names: a postal code for two
+// characters, the beginning of a name for more; -1 when none.
+StateIndex find_state(const char* entry);
+
 // The announcement name: the configured eighth-mode name (QSOTRAK.CFG's)
 // for 16, else the CATEGORY_NAMES entry.
 const char* category_name(Category category, const char* eighth_mode);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "board/board_commands.h"
 #include "records/categories.h"
 #include "support/sysop_fixture.h"
 
