@@ -71,12 +71,15 @@ bool read_block(const char* name, std::string& image, Block& block,
 
 }  // namespace
 
+bool door_directory_here() {
+  door_config = DoorConfig{};
+  return host().files().exists(CONFIG_FILE) && read_door_config() == ConfigRead::read;
+}
+
 Snapshot read_snapshot() {
   Snapshot s;
 
-  door_config = DoorConfig{};
-  s.config_present =
-      host().files().exists(CONFIG_FILE) && read_door_config() == ConfigRead::read;
+  s.config_present = door_directory_here();
   s.config = door_config;
   if (!s.config_present) {
     s.config = DoorConfig{};

@@ -5,9 +5,9 @@
 
 namespace qsotrak {
 
-void sysop_fail(const std::string& message) {
+void sysop_fail(const std::string& message, int exit_code) {
   host().error_write(message);
-  end_program(1, message);
+  end_program(exit_code, message);
 }
 
 }  // namespace qsotrak
