@@ -55,6 +55,7 @@ bool set_up_line() {
   LineSetup line;
   if (drop_file.line_kind != LineKind::standard_io) line.descriptor = drop_file.line_handle;
   line.telnet = drop_file.line_kind == LineKind::telnet_socket;
+  line.telnet_negotiate = line.telnet && line_options.telnet_negotiate;
   line.line_charset = line_options.charset.value_or(Charset::cp437);
   line.console_charset = line_options.charset.value_or(host().locale_charset());
   // A negative handle names no descriptor at all.

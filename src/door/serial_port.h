@@ -42,11 +42,14 @@ struct DoorState {
 extern DoorState door_state;
 
 // What the command line says of the caller's line: --socket N, a telnet
-// socket on descriptor N in place of what the drop file says, and
-// --charset for the line and the local console (none: code page 437 on
-// the line, the locale's character set on the console).
+// socket on descriptor N in place of what the drop file says,
+// --telnet-negotiate, the door asking the client on a telnet socket for
+// character mode itself, and --charset for the line and the local console
+// (none: code page 437 on the line, the locale's character set on the
+// console).
 struct LineOptions {
   std::optional<int32_t> socket;
+  bool telnet_negotiate = false;
   std::optional<Charset> charset;
 };
 extern LineOptions line_options;

@@ -141,6 +141,32 @@ TEST_F(SerialPortTest, ALineHandedOverIsRemoteOnAnyPortAndRate) {
   EXPECT_EQ(sim.release_count, 4);
 }
 
+// --telnet-negotiate asks for character mode on a telnet socket, whether
+// the drop file or --socket names it, and nowhere else.
+TEST_F(SerialPortTest, OnlyATelnetSocketIsNegotiated) {
+  struct Case {
+    LineKind kind;
+    std::optional<int32_t> socket;
+    bool option;
+    bool negotiated;
+  } cases[] = {{LineKind::telnet_socket, std::nullopt, true, true},
+               {LineKind::standard_io, 0, true, true},
+               {LineKind::telnet_socket, std::nullopt, false, false},
+               {LineKind::serial, std::nullopt, true, false},
+               {LineKind::standard_io, std::nullopt, true, false}};
+  for (const Case& c : cases) {
+    reset_layers_under_test();
+    drop_file.line_kind = c.kind;
+    drop_file.line_handle = 6;
+    line_options.socket = c.socket;
+    line_options.telnet_negotiate = c.option;
+    ASSERT_TRUE(set_up_line());
+    EXPECT_EQ(sim.line_setup.telnet_negotiate, c.negotiated)
+        << static_cast<int>(c.kind) << " " << c.socket.has_value() << " " << c.option;
+    EXPECT_EQ(door_state.line.telnet_negotiate, c.negotiated);
+  }
+}
+
 TEST_F(SerialPortTest, ALineWhoseDescriptorIsNotThereIsRefused) {
   drop_file.line_kind = LineKind::telnet_socket;
   drop_file.line_handle = -1;  // a handle no descriptor can have

@@ -42,6 +42,10 @@ struct LineSetup {
   bool telnet = false;    // the telnet protocol runs on the line
   Charset line_charset = Charset::cp437;
   Charset console_charset = Charset::cp437;
+  // With telnet: the line's first bytes, when the door first takes it over,
+  // ask the other end for character mode (nobody has negotiated the
+  // connection before); without it this end sends no command of its own.
+  bool telnet_negotiate = false;
 };
 
 struct Date {

@@ -186,6 +186,45 @@ TEST(PosixHostSocketTest, ASocketThatIsStandardOutputLeavesNoConsole) {
   EXPECT_EQ(seen, "line");
 }
 
+// A socket that nobody negotiated (inetd's, on standard input and output):
+// the first claim sends the requests for character mode before any byte of
+// the door's, the client's agreement gets no answer, and a second claim
+// asks nothing again.
+TEST(PosixHostSocketTest, ATelnetLineToNegotiateAsksForCharacterModeFirst) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  ChildRun run = run_child(
+      pair[1], pair[1], {pair[0]},
+      [&](Failures& f) {
+        auto h = make_posix_host();
+        LineSetup setup = telnet_socket(0);
+        setup.telnet_negotiate = true;
+        CHILD_CHECK(f, h->set_line(setup));
+        h->claim_line(0x3F8);
+        line_send(*h, "Hi\xff");
+        CHILD_CHECK(f, next_line_byte(*h) == 'k');
+        line_send(*h, "done");
+        h->release_line();
+        h->claim_line(0x3F8);
+        line_send(*h, "!");
+        h->release_line();
+      },
+      [&](pid_t) {
+        std::string seen;
+        EXPECT_TRUE(read_until(pair[0], seen, "Hi\xff\xff"));
+        EXPECT_EQ(seen, "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03Hi\xff\xff")
+            << "WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD, then the data";
+        const std::string agreed = "\xff\xfd\x01\xff\xfb\x03\xff\xfd\x03k";
+        ASSERT_EQ(write(pair[0], agreed.data(), agreed.size()), static_cast<ssize_t>(agreed.size()));
+        seen.clear();
+        EXPECT_TRUE(read_until(pair[0], seen, "done!"));
+        EXPECT_EQ(seen, "done!") << "no answer to the agreement, no second asking";
+      });
+  expect_clean_exit(run);
+  close(pair[0]);
+  close(pair[1]);
+}
+
 TEST(PosixHostSocketTest, ADescriptorThatIsNotOpenIsRefused) {
   Pty pty;
   ChildRun run = run_child(pty.slave, pty.slave, {pty.master}, [&](Failures& f) {

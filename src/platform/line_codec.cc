@@ -15,6 +15,10 @@ void LineCodec::decode(std::string_view bytes, std::string& data, std::string& r
   }
 }
 
+void LineCodec::ask_for_character_mode(std::string& out) {
+  if (telnet_) telnet_in_.ask_for_character_mode(out);
+}
+
 void LineCodec::encode(uint8_t byte, std::string& out) const {
   if (charset_ == Charset::utf8) {
     // UTF-8 never holds a byte 255, so there is nothing to double.

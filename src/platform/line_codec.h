@@ -27,6 +27,11 @@ class LineCodec {
   // has no byte for gives nothing.
   void decode(std::string_view bytes, std::string& data, std::string& replies);
 
+  // With the telnet protocol on the line: appends to `out` the requests for
+  // character mode that open a connection nobody has negotiated
+  // (telnet::Decoder::ask_for_character_mode). Without it: nothing.
+  void ask_for_character_mode(std::string& out);
+
   // Appends the line's form of one byte of the door's to `out`.
   void encode(uint8_t byte, std::string& out) const;
 

@@ -85,6 +85,11 @@ void Line::claim() {
     mcr_ = MCR_DTR | MCR_RTS | MCR_OUT2;  // as a PC leaves a BBS line
   }
   ier_ = 0;
+  if (setup_.telnet && setup_.telnet_negotiate && !negotiated_) {
+    negotiated_ = true;
+    codec_.ask_for_character_mode(tx_);  // before any byte of the door's
+    if (!lost()) flush(false);
+  }
 }
 
 void Line::release() {

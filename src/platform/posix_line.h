@@ -32,7 +32,8 @@ class Line {
   bool is_standard_output() const { return is_standard_output_; }
 
   // Raw mode and the modem lines (Host::claim_line), and the line's own
-  // settings given back (Host::release_line).
+  // settings given back (Host::release_line). The first claim of a telnet
+  // line that is to be negotiated sends the requests for character mode.
   void claim();
   void release();
   bool claimed() const { return claimed_; }
@@ -79,6 +80,7 @@ class Line {
   bool is_standard_output_ = true;
   bool claimed_ = false;
   bool ever_claimed_ = false;
+  bool negotiated_ = false;
   bool serial_ = false;
   bool down_ = false;
   uint8_t ier_ = 0;

@@ -27,6 +27,22 @@ Decoder::Decoder() {
   }
 }
 
+void Decoder::ask_for_character_mode(std::string& out) {
+  ask(WILL, OPTION_ECHO, out);
+  ask(WILL, OPTION_SUPPRESS_GO_AHEAD, out);
+  ask(DO, OPTION_SUPPRESS_GO_AHEAD, out);
+}
+
+// A request of this end's own for an option that it takes as on: said, and
+// waiting for its answer.
+void Decoder::ask(uint8_t verb, uint8_t option, std::string& out) {
+  Option& state = verb == WILL ? mine_[option] : theirs_[option];
+  state.on = true;
+  state.answered = true;
+  state.asked = true;
+  reply(out, verb, option);
+}
+
 void Decoder::feed(std::string_view bytes, std::string& data, std::string& replies) {
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
@@ -87,6 +103,8 @@ void Decoder::negotiate(uint8_t verb, uint8_t option, std::string& replies) {
   const bool supported = here ? supported_here(option) : supported_there(option);
   const uint8_t yes = here ? WILL : DO;
   const uint8_t no = here ? WONT : DONT;
+  const bool answers_request = state.asked;
+  state.asked = false;
   if (wants_on) {
     if (state.on && state.answered) return;  // only a confirmation
     if (supported) {
@@ -97,6 +115,8 @@ void Decoder::negotiate(uint8_t verb, uint8_t option, std::string& replies) {
       reply(replies, no, option);
     }
     state.answered = true;
+  } else if (answers_request) {
+    state.on = false;  // a refusal of this end's request: nothing to answer
   } else if (state.on) {
     state.on = false;
     state.answered = true;

@@ -107,6 +107,54 @@ TEST(TelnetTest, APeerRepeatingItsRequestsStartsNoLoop) {
   for (int round = 0; round < 3; ++round) EXPECT_EQ(feed(d, requests).replies, "") << round;
 }
 
+// Asking for character mode: three requests; the client's agreement, in
+// any order and crossing the requests, gets no answer; a refusal gets none
+// and turns the option off; after that, today's rules as before.
+TEST(TelnetTest, AskingForCharacterModeAndTheAnswers) {
+  const std::string asked = bytes({IAC, WILL, OPTION_ECHO, IAC, WILL, OPTION_SUPPRESS_GO_AHEAD, IAC, DO,
+                                   OPTION_SUPPRESS_GO_AHEAD});
+  struct Step {
+    std::string in;
+    std::string replies;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"agreed",
+       {{bytes({IAC, DO, OPTION_ECHO, IAC, DO, OPTION_SUPPRESS_GO_AHEAD, IAC, WILL, OPTION_SUPPRESS_GO_AHEAD}), ""},
+        // Confirmed again: still nothing; an option not asked for: as always.
+        {bytes({IAC, DO, OPTION_ECHO, IAC, WILL, OPTION_SUPPRESS_GO_AHEAD}), ""},
+        {bytes({IAC, DO, OPTION_BINARY}), bytes({IAC, WILL, OPTION_BINARY})},
+        // Turned off later: acknowledged, as any option that is on.
+        {bytes({IAC, DONT, OPTION_ECHO}), bytes({IAC, WONT, OPTION_ECHO})}}},
+      {"echo refused, go-ahead agreed",
+       {{bytes({IAC, DONT, OPTION_ECHO, IAC, WILL, OPTION_SUPPRESS_GO_AHEAD, IAC, DO, OPTION_SUPPRESS_GO_AHEAD}), ""},
+        {bytes({IAC, DONT, OPTION_ECHO}), ""},
+        // Asked for after the refusal: agreed.
+        {bytes({IAC, DO, OPTION_ECHO}), bytes({IAC, WILL, OPTION_ECHO})},
+        {bytes({IAC, DO, OPTION_ECHO}), ""}}},
+      {"the client's go-ahead suppression refused",
+       {{bytes({IAC, WONT, OPTION_SUPPRESS_GO_AHEAD}), ""},
+        {bytes({IAC, WILL, OPTION_SUPPRESS_GO_AHEAD}), bytes({IAC, DO, OPTION_SUPPRESS_GO_AHEAD})}}},
+      {"the client's own requests, some crossing the door's",
+       {{bytes({IAC, DO, OPTION_ECHO, IAC, WILL, 24, IAC, DO, 31}), bytes({IAC, DONT, 24, IAC, WONT, 31})},
+        {bytes({IAC, WILL, OPTION_SUPPRESS_GO_AHEAD, IAC, DO, OPTION_SUPPRESS_GO_AHEAD}), ""}}},
+  };
+  for (const Case& c : cases) {
+    Decoder d;
+    std::string out = "x";
+    d.ask_for_character_mode(out);
+    EXPECT_EQ(out, "x" + asked) << c.what << ": appended";
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      Fed f = feed(d, c.steps[i].in);
+      EXPECT_EQ(f.replies, c.steps[i].replies) << c.what << ", step " << i;
+      EXPECT_EQ(f.data, "") << c.what << ", step " << i;
+    }
+  }
+}
+
 TEST(TelnetTest, DataGoesOutWith255Doubled) {
   std::string out;
   for (int b : {int{'A'}, 0, 255, 254, 13}) append_data(out, static_cast<uint8_t>(b));

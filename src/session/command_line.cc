@@ -50,6 +50,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   std::string charset_text;
   app.add_option("--socket", socket_text);
   app.add_option("--charset", charset_text);
+  app.add_flag("--telnet-negotiate", line.telnet_negotiate);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_option("names", line.names);
@@ -122,6 +123,9 @@ std::string usage_text() {
          "                       second line: a file of any name (DORINFO2.DEF), or a\n"
          "                       directory holding DORINFO1.DEF\n"
          "      --socket N       the caller is on telnet socket N, a descriptor inherited\n"
+         "      --telnet-negotiate\n"
+         "                       on a telnet socket that nobody has negotiated (inetd,\n"
+         "                       systemd), ask the client for character mode first\n"
          "      --charset CS     utf-8 or cp437: what the caller's terminal and the local\n"
          "                       console speak (else cp437, and the console's locale's)\n"
          "  -h, --help           this text\n"

@@ -25,6 +25,7 @@ struct CommandLine {
   std::vector<std::string> names;
   std::string drop_file;  // -d PATH; empty when not given
   std::optional<int32_t> socket;    // --socket N: the caller's telnet socket
+  bool telnet_negotiate = false;    // --telnet-negotiate: the door asks for character mode
   std::optional<Charset> charset;   // --charset utf-8|cp437
   std::string error;      // what was wrong, for usage_error
 };

@@ -55,9 +55,12 @@ TEST(CommandLineTest, SocketAndCharset) {
     Action action;
     std::optional<int32_t> socket;
     std::optional<Charset> charset;
+    bool negotiate = false;
   };
   const Case cases[] = {
       {{}, Action::door_visit, std::nullopt, std::nullopt},
+      {{"--socket", "0", "--telnet-negotiate"}, Action::door_visit, 0, std::nullopt, true},
+      {{"--telnet-negotiate", "-d", "door32.sys"}, Action::door_visit, std::nullopt, std::nullopt, true},
       {{"--socket", "5"}, Action::door_visit, 5, std::nullopt},
       {{"--socket=0"}, Action::door_visit, 0, std::nullopt},
       {{"-d", "door32.sys", "--socket", "12", "--charset", "utf-8"}, Action::door_visit, 12, Charset::utf8},
@@ -84,6 +87,7 @@ TEST(CommandLineTest, SocketAndCharset) {
     }
     EXPECT_EQ(line.socket, c.socket);
     EXPECT_EQ(line.charset, c.charset);
+    EXPECT_EQ(line.telnet_negotiate, c.negotiate);
   }
 }
 

@@ -105,6 +105,7 @@ void program_main(int argc, const char* const* argv) {
       break;
   }
   line_options.socket = line.socket;
+  line_options.telnet_negotiate = line.telnet_negotiate;
   line_options.charset = line.charset;
   // Every run of the door or the delete command ends in the log with its
   // exit code and why.

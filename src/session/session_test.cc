@@ -162,9 +162,15 @@ TEST_F(SessionTest, TheLineAndTheCharacterSetsComeFromTheDropFileAndTheOptions) 
       {{"--charset", "cp437"}, Charset::utf8, LineSetup{-1, false, Charset::cp437, Charset::cp437}, false},
       {{"--charset", "UTF-8"}, Charset::cp437, LineSetup{-1, false, Charset::utf8, Charset::utf8}, false},
       {{"--socket", "5"}, Charset::utf8, LineSetup{5, true, Charset::cp437, Charset::utf8}, true},
+      // Asking the client for character mode is for a telnet socket only.
+      {{"--socket", "5", "--telnet-negotiate"}, Charset::cp437,
+       LineSetup{5, true, Charset::cp437, Charset::cp437, true}, true},
+      {{"--telnet-negotiate"}, Charset::cp437, LineSetup{-1, false, Charset::cp437, Charset::cp437}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0] + " " + c.args[1]);
+    std::string shown = "options:";
+    for (const std::string& a : c.args) shown += " " + a;
+    SCOPED_TRACE(shown);
     reset_layers_under_test();
     door_directory();
     write_file(ALLOW_LIST_FILE, "");  // a refused caller: any key to the goodbye
@@ -180,6 +186,7 @@ TEST_F(SessionTest, TheLineAndTheCharacterSetsComeFromTheDropFileAndTheOptions) 
     EXPECT_EQ(sim.set_line_count - setups_before, 1);
     EXPECT_EQ(sim.line_setup.descriptor, c.expected.descriptor);
     EXPECT_EQ(sim.line_setup.telnet, c.expected.telnet);
+    EXPECT_EQ(sim.line_setup.telnet_negotiate, c.expected.telnet_negotiate);
     EXPECT_EQ(sim.line_setup.line_charset, c.expected.line_charset);
     EXPECT_EQ(sim.line_setup.console_charset, c.expected.console_charset);
     EXPECT_EQ(sim.claim_count - claims_before, c.remote ? 1 : 0);

@@ -38,7 +38,8 @@ constexpr const char* FOOTER =
     "Exit codes: 0 done (also when nothing was new); 1 a player not in\n"
     "QSOTRAK.DAT or on WASNOT.TXT, a log that cannot be read or is ADX (XML),\n"
     "a file that could not be read or written, or the door's lock not had\n"
-    "within 10 seconds. Nothing is changed on any of these.\n";
+    "within 10 seconds; 2 no door directory here (no QSOTRAK.CFG). Nothing is\n"
+    "changed on any of these.\n";
 
 [[noreturn]] void refuse(const std::string& why) {
   sysop_fail("qsotrak-sysop: " + why + "; nothing was changed.\n");

@@ -71,6 +71,10 @@ bool read_block(const char* name, std::string& image, Block& block,
 
 }  // namespace
 
+bool door_directory_here() {
+  return host().files().exists(CONFIG_FILE) && load_door_config().has_value();
+}
+
 Snapshot read_snapshot() {
   Snapshot s;
 

@@ -61,6 +61,10 @@ struct Snapshot {
   DoorConfig config{};
 };
 
+// Whether the current directory is a door's: QSOTRAK.CFG is there and
+// reads.
+bool door_directory_here();
+
 // Reads QSOTRAK.CFG, SYSTEM.DAT and WINNERS.DAT from the current directory,
 // and opens QSOTRAK.DAT.
 Snapshot read_snapshot();

@@ -3,22 +3,19 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "door/door_log.h"
-#include "platform/fixed_text.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/shared_files.h"
 #include "sysop/check.h"
+#include "sysop/command_hints.h"
 #include "sysop/file_writes.h"
 #include "sysop/howto.h"
 #include "sysop/import.h"
@@ -36,8 +33,6 @@ namespace {
 
 constexpr const char* PROGRAM = "qsotrak-sysop";
 constexpr const char* VERSION_LINE = "qsotrak-sysop " QSOTRAK_VERSION;
-const char* const COMMANDS[] = {"scores", "players", "check", "lock",  "unlock",
-                                "import", "needs",   "howto", "member"};
 
 constexpr const char* FOOTER =
     "Run it in the door's directory, or name that directory with -C; relative\n"
@@ -49,9 +44,9 @@ constexpr const char* FOOTER =
     "  1  a wrong command line, a file that could not be read or written, the\n"
     "     door's lock (QSOTRAK.LCK) not had within 10 seconds, or damage that\n"
     "     check found\n"
-    "  2  check: no door directory here (no QSOTRAK.CFG), or a file missing\n"
-    "     that the door needs and does not make itself (WINNERS.DAT beside\n"
-    "     SYSTEM.DAT); needs: no QSOTRAK.CFG here\n"
+    "  2  no door directory here (no QSOTRAK.CFG): scores, players, import,\n"
+    "     needs and check; for check also a file missing that the door needs\n"
+    "     and does not make itself (WINNERS.DAT beside SYSTEM.DAT)\n"
     "\n"
     "check --repair, lock and unlock hold the door's lock while they read and\n"
     "write, as the doors do; scores, players, needs and check only read.\n";
@@ -142,64 +137,15 @@ void change_directory(const std::string& directory) {
   sysop_fail(message);
 }
 
-// The number of single-letter edits (insertions, deletions, changes)
-// between two words, letter case aside.
-size_t edit_distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = ascii_upper(a[i - 1]) == ascii_upper(b[j - 1]);
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// The first argument that is not an option nor the value of -C: the word
-// given for the command.
-std::optional<std::string> command_word(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") return i + 1 < argc ? std::optional<std::string>(argv[i + 1]) : std::nullopt;
-    if (arg == "-C" || arg == "--directory") {
-      ++i;
-    } else if (!arg.starts_with("-")) {
-      return arg;
-    }
-  }
-  return std::nullopt;
-}
-
-// A command line without one of the commands: the word given, if any, and
-// the nearest command to it, and every command.
-std::string missing_command(const std::optional<std::string>& word) {
-  std::string text = std::string(PROGRAM) + ": ";
-  if (!word) {
-    text += "A subcommand is required\n";
-  } else {
-    text += "unknown command \"" + *word + "\"";
-    const char* nearest = nullptr;
-    size_t best = 3;  // a suggestion is at most two edits away
-    for (const char* command : COMMANDS) {
-      const size_t d = edit_distance(*word, command);
-      if (d < best) {
-        best = d;
-        nearest = command;
-      }
-    }
-    text += nearest != nullptr ? std::string("; did you mean \"") + nearest + "\"?\n" : "\n";
-  }
-  text += "The commands are: ";
-  for (const char* command : COMMANDS) {
-    text += command;
-    text += command == COMMANDS[std::size(COMMANDS) - 1] ? ".\n" : ", ";
-  }
-  return text + "Run " + PROGRAM + " --help for more.\n";
+// The commands that read the competition refuse a directory without
+// QSOTRAK.CFG, as check finds it: there they would report an empty
+// competition (an empty bulletin for a timer with a wrong -C).
+void require_door_directory() {
+  static_assert(NO_DOOR_DIRECTORY == CHECK_NO_DOOR);
+  if (door_directory_here()) return;
+  sysop_fail(std::string(PROGRAM) + ": " + CONFIG_FILE +
+                 ": missing or unreadable (is this the door's directory?); nothing was done.\n",
+             NO_DOOR_DIRECTORY);
 }
 
 }  // namespace
@@ -272,16 +218,15 @@ void sysop_main(int argc, const char* const* argv) {
       say(out.str());
       end_program(0);
     }
-    if (app.get_subcommands().empty()) {
-      host().error_write(missing_command(command_word(argc, argv)));
-    } else {
-      host().error_write(std::string(PROGRAM) + ": " + e.what() + "\nRun " + PROGRAM +
-                         " --help for more.\n");
-    }
+    const std::string hint = command_line_hint(app, PROGRAM, argc, argv);
+    host().error_write(!hint.empty() ? hint
+                                     : std::string(PROGRAM) + ": " + e.what() + "\nRun " + PROGRAM +
+                                           " --help for more.\n");
     end_program(1);
   }
 
   change_directory(options.directory);
+  if (*scores || *players || *import) require_door_directory();
   int code = 0;
   try {
     if (*scores) run_scores(options);

@@ -114,6 +114,7 @@ TEST_F(SysopCommandTest, PlayerListThatStopsPartWay) {
 }
 
 TEST_F(SysopCommandTest, DataFileThatCannotBeReadIsAFileError) {
+  write_config();
   std::filesystem::create_directory(STANDINGS_FILE);
   for (const char* command : {"scores", "players", "check"}) {
     const Run run = sysop({command});
@@ -237,6 +238,47 @@ TEST_F(SysopCommandTest, OutputRefusesTheDoorsFilesAndWhatIsNoRegularFile) {
   EXPECT_FALSE(file_exists("-"));
 }
 
+// scores, players and import in a directory without QSOTRAK.CFG (a wrong
+// -C, say) refuse it with exit code 2, as check does, and write nothing:
+// no empty bulletin takes the place of the last one. A QSOTRAK.CFG that
+// cannot be read is none, as for check.
+TEST_F(SysopCommandTest, CommandsThatReadTheCompetitionRefuseANonDoorDirectory) {
+  write_competition(small_competition());
+  write_file("BULLETIN.ANS", "the last bulletin");
+  std::filesystem::create_directory("elsewhere");
+  write_file("elsewhere/log.adi", "<CALL:4>K1AB<STATE:2>OH<BAND:3>20m<MODE:2>CW<QSO_DATE:8>20260301<EOR>");
+  const std::string refused =
+      "qsotrak-sysop: QSOTRAK.CFG: missing or unreadable (is this the door's directory?); nothing was done.\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"scores", "--format", "ansi", "-o", dir + "/BULLETIN.ANS"},
+      {"scores", "--format", "json"},
+      {"players", "--format", "csv", "-o", dir + "/players.csv"},
+      {"import", "John", "Smith", "log.adi"},
+      {"import", "--dry-run", "John", "Smith", "log.adi"},
+  };
+  const auto before = tree_of(dir);
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    std::vector<std::string> args{"-C", dir + "/elsewhere"};
+    args.insert(args.end(), command.begin(), command.end());
+    const Run run = sysop(args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, refused);
+    EXPECT_EQ(sysop({"-C", dir + "/elsewhere", "check"}).code, 2) << "check says the same";
+  }
+  EXPECT_EQ(tree_of(dir), before) << "nothing written, here or there";
+
+  sim.disk.fail(FileOp::open, 1, EACCES, "QSOTRAK.CFG");
+  Run run = sysop({"-C", dir, "scores"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, refused);
+  sim.disk.clear_faults();
+  run = sysop({"-C", dir, "scores"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("W1AW"), std::string::npos);
+}
+
 // The output's scratch file is made new: a symbolic link put in its place
 // beforehand is taken away, never written through.
 TEST_F(SysopCommandTest, OutputScratchFileIsNeverWrittenThroughALink) {
@@ -281,29 +323,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Usage{"Help", {"--help"}, 0, "Usage: qsotrak-sysop [OPTIONS] SUBCOMMAND", ""},
         Usage{"HelpListsEveryCommand", {"--help"}, 0, "unlock", ""},
-        Usage{"HelpGivesChecksOwnExitCode", {"--help"}, 0,
-              "  2  check: no door directory here (no QSOTRAK.CFG)", ""},
+        Usage{"HelpGivesTheExitCodeOfNoDoorDirectory", {"--help"}, 0,
+              "  2  no door directory here (no QSOTRAK.CFG): scores, players, import and\n"
+              "     check;",
+              ""},
         Usage{"CommandHelp", {"scores", "--help"}, 0, "--format", ""},
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
         Usage{"UnknownCommand", {"delete", "John"}, 1, "",
-              "qsotrak-sysop: unknown command \"delete\"\n"
-              "The commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"
-              "Run qsotrak-sysop --help for more.\n"},
+              "qsotrak-sysop: unknown command \"delete\"\nThe commands are: "},
         Usage{"MisspeltCommand", {"score"}, 1, "",
               "qsotrak-sysop: unknown command \"score\"; did you mean \"scores\"?\n"
-              "The commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"},
+              "The commands are: scores, players, check, lock, unlock, import"},
+        Usage{"MisspeltImport", {"imprt", "John", "Smith", "log.adi"}, 1, "",
+              "qsotrak-sysop: unknown command \"imprt\"; did you mean \"import\"?\n"},
         Usage{"MisspeltNeeds", {"need", "John", "Smith"}, 1, "",
               "qsotrak-sysop: unknown command \"need\"; did you mean \"needs\"?\n"},
         Usage{"CommandInCapitals", {"-C", ".", "UNLOCK", "John", "Smith"}, 1, "",
               "unknown command \"UNLOCK\"; did you mean \"unlock\"?\n"},
-        Usage{"NoCommandListsThem", {"-C", "."}, 1, "",
-              "A subcommand is required\nThe commands are: scores, players, check, lock, unlock, import, needs, howto, member.\n"},
+        Usage{"NoCommandListsThem", {"-C", "."}, 1, "", "A subcommand is required\nThe commands are: "},
+        Usage{"CommandAfterTheEndOfOptions", {"--", "lok"}, 1, "",
+              "unknown command \"lok\"; did you mean \"lock\"?\n"},
+        // Options: the program's before the command, the command's and the
+        // program's after it; a value never read as an option.
+        Usage{"MisspeltVersion", {"--versoin"}, 1, "",
+              "qsotrak-sysop: unknown option --versoin; did you mean --version?\n"
+              "Run qsotrak-sysop --help for more.\n"},
+        Usage{"OptionInTheWrongCase", {"-c", ".", "check"}, 1, "",
+              "qsotrak-sysop: unknown option -c; did you mean -C?\n"},
+        Usage{"OneShortOptionNeverStandsForAnother", {"-x", "scores"}, 1, "",
+              "qsotrak-sysop: unknown option -x\nRun"},
+        Usage{"MisspeltOptionOfACommand", {"scores", "--formt", "html"}, 1, "",
+              "qsotrak-sysop: unknown option --formt; did you mean --format?\n"},
+        Usage{"MisspeltOptionWithItsValue", {"players", "--ouptut=list.txt"}, 1, "",
+              "unknown option --ouptut; did you mean --output?\n"},
+        Usage{"OptionOfAnotherCommand", {"check", "--dry-run"}, 1, "", "unknown option --dry-run\nRun"},
+        Usage{"OptionOfACommandBeforeIt", {"--format", "json", "scores"}, 1, "", "unknown option --format\n"},
+        Usage{"UnknownOptionBeforeAnUnknownCommand", {"--dry", "imprt"}, 1, "", "unknown option --dry\n"},
+        Usage{"ValueAttachedToItsOption", {"-C.", "imprt"}, 1, "", "unknown command \"imprt\""},
+        Usage{"UnknownOptionOfLock", {"lock", "--force", "John", "Smith"}, 1, "", "unknown option --force\n"},
         Usage{"Version", {"--version"}, 0, "qsotrak-sysop 1.0\n", ""},
         Usage{"UnknownFormat", {"scores", "--format", "pdf"}, 1, "", "pdf not in"},
         Usage{"CsvIsNoScoresFormat", {"scores", "--format", "csv"}, 1, "", "csv not in"},
         Usage{"LockWithoutLastName", {"lock", "John"}, 1, "", "LAST is required"},
         Usage{"UnlockWithThreeNames", {"unlock", "John", "Smith", "Jr"}, 1, "", "qsotrak-sysop: "}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The commands that the hints list are those that --help lists, all of
+// them and in its order: both come from the commands of the command line.
+TEST_F(SysopCommandTest, TheHintsListEveryCommandThatHelpLists) {
+  const std::string help = sysop({"--help"}).out;
+  const size_t from = help.find("\nSubcommands:\n");
+  ASSERT_NE(from, std::string::npos) << help;
+  std::string list;
+  for (const std::string& line : split_lines(help.substr(from + 14), "\n")) {
+    if (line.empty()) break;
+    list += (list.empty() ? "" : ", ") + line.substr(2, line.find(' ', 2) - 2);
+  }
+  EXPECT_TRUE(list.starts_with("scores, players, check, lock, unlock, import")) << list;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-C", "."}, {"frobnicate"}, {"imprt"}}) {
+    const Run run = sysop(args);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("\nThe commands are: " + list + ".\n"), std::string::npos) << run.err;
+  }
+}
 
 // The sysop's program and the door are one release: the version the
 // door's title screen shows.

@@ -10,9 +10,9 @@ namespace qsotrak {
 
 void say(const std::string& text) { host().console_write(text); }
 
-void sysop_fail(const std::string& message) {
+void sysop_fail(const std::string& message, int exit_code) {
   host().error_write(message);
-  end_program(1, message);
+  end_program(exit_code, message);
 }
 
 void sysop_fail(const FileError& error) {

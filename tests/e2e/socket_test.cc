@@ -85,6 +85,39 @@ TEST_F(SocketCallerTest, WholeVisitWithTelnetCommandsAmongTheKeys) {
   EXPECT_NE(read_file("QSOTRAK.LOG").find("caller JOHN SMITH, telnet socket 5\r\n"), std::string::npos);
 }
 
+// With --telnet-negotiate the door asks for character mode before its
+// first screen; the client's agreement gets no answer, and every byte
+// after the requests is the one the door sends without the option.
+TEST_F(SocketCallerTest, TelnetNegotiateAsksForCharacterModeBeforeTheTitle) {
+  constexpr int SUPPRESS_GO_AHEAD = 3;
+  const std::string asked =
+      bytes({IAC, WILL, ECHO_OPTION, IAC, WILL, SUPPRESS_GO_AHEAD, IAC, DO, SUPPRESS_GO_AHEAD});
+  const std::string agreed =
+      bytes({IAC, DO, ECHO_OPTION, IAC, DO, SUPPRESS_GO_AHEAD, IAC, WILL, SUPPRESS_GO_AHEAD});
+  std::string plain;
+  for (bool negotiate : {false, true}) {
+    SCOPED_TRACE(negotiate ? "--telnet-negotiate" : "no option");
+    DoorProcess& door = start_on_socket(negotiate ? std::vector<std::string>{"--telnet-negotiate"}
+                                                  : std::vector<std::string>{});
+    ASSERT_TRUE(at_title());
+    EXPECT_EQ(door.telnet_commands(), negotiate ? asked : "");
+    door.send((negotiate ? agreed : "") + " ");
+    ASSERT_TRUE(at_board(false));
+    door.send("TX\r");
+    ASSERT_TRUE(door.wait_until([&] { return screen().text_at(11, 62, 5) == "TEXAS"; }, "TEXAS marked"));
+    ASSERT_TRUE(at_board(false));
+    EXPECT_EQ(door.telnet_commands(), negotiate ? asked : "") << "the agreement gets no answer";
+    if (negotiate) {
+      ASSERT_TRUE(door.output().starts_with(asked));
+      EXPECT_EQ(door.output().substr(asked.size()), plain) << "the same bytes after the requests";
+    } else {
+      plain = door.output();
+    }
+    door.hang_up();  // nothing is saved: the second visit finds the same files
+    EXPECT_EQ(door.wait_for_exit(), 99) << door.failure_context();
+  }
+}
+
 // The caller's connection closes, or is reset, in the middle of the board:
 // the door is back at the BBS with 99 within a second.
 TEST_F(SocketCallerTest, TheEndOfTheConnectionIsAHangUp) {

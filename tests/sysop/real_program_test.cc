@@ -133,5 +133,34 @@ TEST_F(RealProgramTest, CheckExitCodes) {
   }
 }
 
+// A timer's command with a wrong -C: exit code 2 and its reason on the
+// standard error stream, and the last bulletin left as it was; a mistyped
+// option or command is named, with what was meant.
+TEST_F(RealProgramTest, AWrongDirectoryAndMistypedWordsAreNamed) {
+  write_competition(small_competition());
+  write_file("BULLETIN.ANS", "the last bulletin");
+  const std::string wrong = dir + "/web";
+  std::filesystem::create_directory(wrong);
+  sysop_tests::ProgramResult run =
+      run_binary({QSOTRAK_SYSOP_BINARY, "-C", wrong, "scores", "--format", "ansi", "-o", dir + "/BULLETIN.ANS"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "qsotrak-sysop: QSOTRAK.CFG: missing or unreadable (is this the door's directory?); nothing was done.\n");
+  EXPECT_EQ(read_file("BULLETIN.ANS"), "the last bulletin");
+  EXPECT_TRUE(std::filesystem::is_empty(wrong));
+
+  run = run_binary({QSOTRAK_SYSOP_BINARY, "--versoin"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "qsotrak-sysop: unknown option --versoin; did you mean --version?\n"
+                     "Run qsotrak-sysop --help for more.\n");
+  run = run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "imprt", "John", "Smith", "log.adi"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(run.err.starts_with("qsotrak-sysop: unknown command \"imprt\"; did you mean \"import\"?\n"
+                                  "The commands are: scores, players, check, lock, unlock, import"))
+      << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
 }  // namespace qsotrak
