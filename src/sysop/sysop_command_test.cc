@@ -324,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"Help", {"--help"}, 0, "Usage: qsotrak-sysop [OPTIONS] SUBCOMMAND", ""},
         Usage{"HelpListsEveryCommand", {"--help"}, 0, "unlock", ""},
         Usage{"HelpGivesTheExitCodeOfNoDoorDirectory", {"--help"}, 0,
-              "  2  no door directory here (no QSOTRAK.CFG): scores, players, import and\n"
-              "     check;",
+              "  2  no door directory here (no QSOTRAK.CFG): scores, players, import,\n"
+              "     needs and check;",
               ""},
         Usage{"CommandHelp", {"scores", "--help"}, 0, "--format", ""},
         Usage{"NoCommand", {}, 1, "", "qsotrak-sysop: A subcommand is required\n"},
