@@ -111,10 +111,15 @@ std::string tile_map(const CategoryScores& c, const Placed& leader) {
              std::to_string(at.column) + "\" title=\"" + STATE_NAMES[s] + "\">" +
              STATE_CODES[s] + "</span>";
   }
+  // ALL counts marks, as the honor roll and the table beside the map do;
+  // its map shows the states that have any mark, and the caption says both.
+  const std::string caption =
+      c.category == 0 ? std::to_string(leader.count) + " marks, in " + std::to_string(worked) +
+                            " of 50 states"
+                      : std::to_string(worked) + " of 50 states";
   return "<figure>\n<div class=\"map\" role=\"img\" aria-label=\"States worked by " +
          html(leader.call) + " in " + html(c.name) + "\">" + tiles + "</div>\n" +
-         "<figcaption>" + html(leader.call) + ": " + std::to_string(worked) +
-         " of 50 states</figcaption>\n</figure>\n";
+         "<figcaption>" + html(leader.call) + ": " + caption + "</figcaption>\n</figure>\n";
 }
 
 // A category in which somebody has a state: its first ten and its
