@@ -49,10 +49,10 @@ enum Key { STATE, ARRL_SECT, DXCC, QSO_DATE, TIME_ON, BAND, FREQ, MODE, SUBMODE,
            PROP_MODE, QSL_RCVD, LOTW_QSL_RCVD, CALL, STATION_CALLSIGN, OPERATOR, MY_STATE,
            MY_DXCC, MY_GRIDSQUARE, KEYS };
 constexpr std::string_view KEY_NAMES[KEYS] = {
-    "STATE",    "ARRL_SECT", "DXCC",          "QSO_DATE", "TIME_ON",          "BAND",
-    "FREQ",     "MODE",      "SUBMODE",       "TX_PWR",   "PROP_MODE",        "QSL_RCVD",
-    "LOTW_QSL_RCVD", "CALL", "STATION_CALLSIGN", "OPERATOR", "MY_STATE", "MY_DXCC",
-    "MY_GRIDSQUARE"};
+    "STATE",     "ARRL_SECT", "DXCC",          "QSO_DATE",         "TIME_ON",
+    "BAND",      "FREQ",      "MODE",          "SUBMODE",          "TX_PWR",
+    "PROP_MODE", "QSL_RCVD",  "LOTW_QSL_RCVD", "CALL",             "STATION_CALLSIGN",
+    "OPERATOR",  "MY_STATE",  "MY_DXCC",       "MY_GRIDSQUARE"};
 
 // The key of a field's name, KEYS for a field the rules do not look at.
 // Most fields of a record are such; their length alone says so.
@@ -93,15 +93,16 @@ int days_in_month(int month, int year) {
   return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 
-// QSO_DATE (YYYYMMDD) and TIME_ON (HHMM or HHMMSS) as YYYYMMDDHHMMSS; none
-// without a valid date. A time that is not one counts as 0000.
+// QSO_DATE (YYYYMMDD, from 1930 as ADIF's dates are) and TIME_ON (HHMM or
+// HHMMSS) as YYYYMMDDHHMMSS; none without a valid date. A time that is not
+// one counts as 0000.
 std::optional<uint64_t> when_of(std::string_view date, std::string_view time) {
   if (date.size() != 8 || !all_digits(date)) return std::nullopt;
   const uint32_t ymd = *adif_digits_value(date);
   const int year = static_cast<int>(ymd / 10000);
   const int month = static_cast<int>(ymd / 100 % 100);
   const int day = static_cast<int>(ymd % 100);
-  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year)) {
+  if (year < 1930 || month < 1 || month > 12 || day < 1 || day > days_in_month(month, year)) {
     return std::nullopt;
   }
   uint32_t hms = 0;

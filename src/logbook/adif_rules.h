@@ -2,8 +2,8 @@
 // rules. A contact is passed over for the first of these that holds, in
 // this order (the report gives them in the same order):
 // 1. damaged: not readable as a contact (a field given twice with
-//    different data, no QSO_DATE that is a date YYYYMMDD), or a record the
-//    reader skipped;
+//    different data, no QSO_DATE that is a date YYYYMMDD from 1930 on), or
+//    a record the reader skipped;
 // 2. relayed: its PROP_MODE is RPT, INTERNET, ECH or IRL (a repeater, the
 //    internet, EchoLink, IRLP): the award counts no contact made through a
 //    relay;

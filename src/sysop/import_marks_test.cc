@@ -182,6 +182,8 @@ std::vector<Row> rows() {
       {"on the first day", {{"QSO_DATE", "20260101"}, {"BAND", "40m"}}, {}, OHIO, 0x40, 0x80},
       // A record that is no contact comes first, whatever else is wrong with it.
       {"no QSO_DATE", {{"QSO_DATE", ""}}, "damaged"},
+      {"a date before ADIF's dates", {{"QSO_DATE", "19291231"}}, "damaged"},
+      {"ADIF's first year, before every category", {{"QSO_DATE", "19300101"}}, "before_date"},
       {"a bad date with Ontario", {{"QSO_DATE", "2026061"}, {"STATE", "ON"}, {"DXCC", "1"}},
        "damaged"},
       // Confirmation.

@@ -20,10 +20,17 @@ constexpr int MOST_MARKS = STATE_COUNT * 16;
 
 // The reasons, by PassedOver, in the order the rules test them.
 const char* const PASSED_OVER_TEXTS[PASSED_OVER_KINDS] = {
-    "damaged",          "relayed (repeater, internet)", "a ship or aircraft (/MM, /AM)",
-    "not a US state",   "ARRL section of no one state", "no state",
-    "before statehood (AK, HI)", "not confirmed",       "no band or mode to mark",
-    "before the category's date"};
+    "damaged",
+    "relayed (repeater, internet)",
+    "a ship or aircraft (/MM, /AM)",
+    "not a US state",
+    "ARRL section of no one state",
+    "no state",
+    "before statehood (AK, HI)",
+    "not confirmed",
+    "no band or mode to mark",
+    "before the category's date",
+};
 const char* const PASSED_OVER_KEYS[PASSED_OVER_KINDS] = {
     "damaged",  "relayed",          "not_land_station", "not_us_state", "section_of_no_state",
     "no_state", "before_statehood", "not_confirmed",    "band",         "before_date"};
