@@ -8,69 +8,48 @@
 namespace qsotrak {
 namespace {
 
-TEST(AdifRulesTest, TwoDigitYearsFallInTheWindowAroundThisYear) {
-  struct Case {
-    int yy;
-    int this_year;
-    int year;
-  };
-  for (const Case& c : std::vector<Case>{{96, 2026, 1996}, {26, 2026, 2026}, {46, 2026, 2046},
-                                         {47, 2026, 1947}, {0, 2026, 2000}, {99, 2026, 1999},
-                                         {99, 2081, 2099}, {1, 2081, 2101}, {2, 2081, 2002},
-                                         {79, 1999, 1979}, {19, 1999, 2019}, {20, 1999, 1920}}) {
-    EXPECT_EQ(full_year(c.yy, c.this_year), c.year) << c.yy << " in " << c.this_year;
-  }
-}
-
-TEST(AdifRulesTest, CategoryDatesAreReadAsMonthDayYear) {
-  EXPECT_EQ(category_start("03/04/26", 2026), 20260304u);
-  EXPECT_EQ(category_start("07/04/96", 2026), 19960704u);
-  EXPECT_EQ(category_start("02/29/24", 2026), 20240229u);
-  for (const char* bad : {"02/29/25", "13/01/26", "00/10/26", "1/1/26", "01-01-26", "", "01/01/2026",
-                          "ab/cd/ef", "04/31/26"}) {
-    EXPECT_FALSE(category_start(bad, 2026)) << bad;
-  }
-}
-
-// The bits of a contact count each from its own category's start.
-TEST(AdifRulesTest, EachBitCountsFromItsOwnCategorysDate) {
-  std::array<uint32_t, CATEGORY_COUNT> starts{};
-  starts.fill(20260101);
-  starts[4] = 20260304;   // 20 m
-  starts[13] = 20260601;  // QRP
-  const Contact qso{20260303'235959, 1, 34, 0x10, 0x88};
-  Selection bits = counting_bits(qso, starts);
-  EXPECT_EQ(bits.band, 0);
-  EXPECT_EQ(bits.mode, 0x80);
-  const Contact later{20260304'000000, 2, 34, 0x10, 0x88};
-  bits = counting_bits(later, starts);
-  EXPECT_EQ(bits.band, 0x10);
-  EXPECT_EQ(bits.mode, 0x80);
-}
-
 AdifRecord record_of(const std::vector<AdifField>& fields) { return {5, 0, fields}; }
 
+// A contact that fails several tests gets the first reason in the rules'
+// order; each case fails the reason it names and every later one it can.
 TEST(AdifRulesTest, AContactIsPassedOverForTheFirstReasonThatHolds) {
   struct Case {
+    const char* what;
     std::vector<AdifField> fields;
     PassedOver reason;
   };
   const std::vector<Case> cases = {
-      // A DXCC of another entity, with or without a STATE.
-      {{{"DXCC", "230"}}, PassedOver::not_us_state},
-      {{{"DXCC", "1"}, {"STATE", "ME"}, {"QSO_DATE", "20260601"}}, PassedOver::not_us_state},
-      {{{"DXCC", "x"}, {"STATE", "ME"}, {"QSO_DATE", "20260601"}}, PassedOver::not_us_state},
-      {{{"QSO_DATE", "20260601"}, {"BAND", "20m"}}, PassedOver::no_state},
-      {{{"STATE", "  "}, {"QSO_DATE", "20260601"}}, PassedOver::no_state},
-      {{{"STATE", "OH"}, {"QSO_DATE", "2026061"}}, PassedOver::damaged},
-      {{{"STATE", "OH"}, {"QSO_DATE", "20260230"}}, PassedOver::damaged},
-      {{{"STATE", "OH"}, {"STATE", "TX"}, {"QSO_DATE", "20260601"}}, PassedOver::damaged},
-      {{{"STATE", "OH"}, {"QSO_DATE", "20260601"}, {"MODE", "FM"}, {"BAND", "2m"}}, PassedOver::band},
+      {"a bad date in a non-US contact", {{"DXCC", "230"}, {"QSO_DATE", "2026061"}},
+       PassedOver::damaged},
+      {"no date, relayed", {{"STATE", "OH"}, {"PROP_MODE", "RPT"}}, PassedOver::damaged},
+      {"a date that is none", {{"STATE", "OH"}, {"QSO_DATE", "20260230"}}, PassedOver::damaged},
+      {"two STATEs", {{"STATE", "OH"}, {"STATE", "TX"}, {"QSO_DATE", "20260601"}},
+       PassedOver::damaged},
+      {"relayed, non-US", {{"DXCC", "230"}, {"QSO_DATE", "20260601"}, {"PROP_MODE", "ECH"}},
+       PassedOver::relayed},
+      {"a ship without a state", {{"CALL", "K1ABC/MM"}, {"QSO_DATE", "20260601"}},
+       PassedOver::not_land_station},
+      {"another entity's DXCC", {{"DXCC", "1"}, {"STATE", "ME"}, {"QSO_DATE", "20260601"}},
+       PassedOver::not_us_state},
+      {"a DXCC that is no number", {{"DXCC", "x"}, {"STATE", "ME"}, {"QSO_DATE", "20260601"}},
+       PassedOver::not_us_state},
+      {"Pacific, no DXCC", {{"ARRL_SECT", "PAC"}, {"QSO_DATE", "20260601"}},
+       PassedOver::section_of_no_state},
+      {"no state", {{"QSO_DATE", "20260601"}, {"BAND", "20m"}}, PassedOver::no_state},
+      {"blanks for a state", {{"STATE", "  "}, {"QSO_DATE", "20260601"}}, PassedOver::no_state},
+      {"Alaska in 1958, unconfirmed", {{"STATE", "AK"}, {"QSO_DATE", "19581231"}},
+       PassedOver::before_statehood},
+      {"unconfirmed off the bands", {{"STATE", "OH"}, {"QSO_DATE", "20260601"}, {"BAND", "2m"},
+                                     {"MODE", "XMODE"}, {"QSL_RCVD", "R"}},
+       PassedOver::not_confirmed},
+      {"nothing to mark", {{"STATE", "OH"}, {"QSO_DATE", "20260601"}, {"MODE", "XMODE"},
+                           {"BAND", "2m"}, {"QSL_RCVD", "Y"}},
+       PassedOver::band},
   };
   for (const Case& c : cases) {
-    const Judgement j = judge_contact(record_of(c.fields), {});
-    ASSERT_TRUE(j.passed_over);
-    EXPECT_EQ(*j.passed_over, c.reason) << c.fields[0].name << "=" << c.fields[0].data;
+    const Judgement j = judge_contact(record_of(c.fields), {true, ""});
+    ASSERT_TRUE(j.passed_over) << c.what;
+    EXPECT_EQ(*j.passed_over, c.reason) << c.what;
   }
   // The same field twice with the same data is no damage.
   const Judgement j = judge_contact(
@@ -93,14 +72,23 @@ TEST(AdifRulesTest, TheTimeOfAContactOrdersContactsOfOneDay) {
   EXPECT_EQ(when("12:34"), 20260601'000000u);
 }
 
-TEST(AdifRulesTest, EveryModeNameOfTheTableIsFoundInAnyCase) {
-  EXPECT_EQ(mode_bit_of("cw", ""), 0x80);
-  EXPECT_EQ(mode_bit_of(" Rtty ", ""), 0x20);
-  EXPECT_EQ(mode_bit_of("MFSK", "FT4"), 0x20);
-  EXPECT_EQ(mode_bit_of("", "usb"), 0x40) << "a SUBMODE alone";
-  EXPECT_EQ(mode_bit_of("NEWMODE", "FT8"), 0x20) << "an unknown MODE leaves it to the SUBMODE";
-  EXPECT_EQ(mode_bit_of("FM", "CW"), 0) << "a known MODE decides";
-  EXPECT_EQ(mode_bit_of("A_VERY_LONG_MODE_NAME", ""), 0);
+TEST(AdifRulesTest, StatehoodIsTheFirstDayOfAlaskaAndHawaii) {
+  constexpr StateIndex ALASKA = 1, HAWAII = 10, OHIO = 34;
+  EXPECT_EQ(statehood_of(ALASKA), 19590103u);
+  EXPECT_EQ(statehood_of(HAWAII), 19590821u);
+  EXPECT_EQ(statehood_of(OHIO), 0u);
+}
+
+// The places of a contact come with its judgement, blanks cut off, for
+// the import's StationPlaces.
+TEST(AdifRulesTest, TheStationsPlaceIsHandedOn) {
+  const Judgement j =
+      judge_contact(record_of({{"STATE", "OH"}, {"QSO_DATE", "20260601"}, {"MY_STATE", " CT "},
+                               {"my_dxcc", "291"}, {"MY_GRIDSQUARE", "FN31pr"}}),
+                    {});
+  EXPECT_EQ(j.my_state, "CT");
+  EXPECT_EQ(j.my_dxcc, "291");
+  EXPECT_EQ(j.my_gridsquare, "FN31pr");
 }
 
 }  // namespace

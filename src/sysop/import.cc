@@ -83,11 +83,11 @@ void refuse_if_locked_out(const ImportRequest& request) {
 }
 
 // Each category's date in SYSTEM.DAT as YYYYMMDD.
-std::array<uint32_t, CATEGORY_COUNT> category_starts() {
+CategoryStarts category_starts() {
   const std::optional<StandingsBlock> standings = read_standings();
   if (!standings) refuse(std::string(STANDINGS_FILE) + " is missing (the door makes it at its next visit)");
   const StandingsBlock& block = *standings;
-  std::array<uint32_t, CATEGORY_COUNT> starts{};
+  CategoryStarts starts{};
   const int this_year = host().today().year;
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     const std::string_view date = field_text(block.begin_date[c]);
@@ -120,7 +120,7 @@ std::array<uint32_t, CATEGORY_COUNT> category_starts() {
 struct Applied {
   PlayerRecord before;
   ImportPlan plan;
-  std::array<uint32_t, CATEGORY_COUNT> starts;
+  CategoryStarts starts;
   bool written = false;
 };
 
@@ -187,8 +187,10 @@ class LogJudge {
     if (j.passed_over) {
       ++log_.passed_over[static_cast<size_t>(*j.passed_over)];
     } else {
-      log_.contacts.push_back(j.contact);
-      log_.marks.add(j.contact);
+      Contact contact = j.contact;
+      contact.place = log_.places.add(j.my_state, j.my_dxcc, j.my_gridsquare);
+      log_.contacts.push_back(contact);
+      log_.marks.add(contact);
     }
     for (std::string_view station : {j.station, j.operator_call}) {
       if (station.empty() || equal_folded(station, call_sign_)) continue;
@@ -278,7 +280,7 @@ CLI::App* add_import_command(CLI::App& app, ImportRequest& request) {
       ->type_name("");
   import->add_flag("--dry-run", request.dry_run, "report what the import would do; change nothing");
   import->add_flag("--confirmed", request.confirmed,
-                   "count only contacts whose QSL_RCVD or LOTW_QSL_RCVD is Y");
+                   "count only contacts whose QSL_RCVD or LOTW_QSL_RCVD is Y or V");
   import->add_option("--format", request.format, "text (the default) or json")
       ->check(CLI::IsMember({"text", "json"}));
   import->footer(FOOTER);
@@ -321,17 +323,21 @@ int run_import(const ImportRequest& request) {
   report.changed = a.written;
   report.records = log.adif.records + log.adif.damaged;
   report.other_stations = log.other_stations;
+  report.all = a.plan.all;
   report.categories = a.plan.categories;
   report.passed_over = log.passed_over;
   report.damaged = log.damaged;
+  StationPlaces places = log.places;
   for (const Contact& contact : log.contacts) {
     const Selection bits = counting_bits(contact, a.starts);
     if (bits.band == 0 && bits.mode == 0) {
       ++report.passed_over[static_cast<size_t>(PassedOver::before_date)];
     } else {
       ++report.contacts_counted;
+      places.count(contact.place);
     }
   }
+  report.place_warnings = places.warnings();
   host().console_write(request.format == "json" ? import_report_json(report)
                                                 : import_report_text(report));
   return 0;

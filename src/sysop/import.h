@@ -23,6 +23,7 @@
 #include "logbook/adif_reader.h"
 #include "logbook/adif_rules.h"
 #include "logbook/import_plan.h"
+#include "logbook/station_places.h"
 
 namespace CLI {
 class App;
@@ -57,6 +58,7 @@ struct JudgedLog {
   std::array<int64_t, PASSED_OVER_KINDS> passed_over{};  // all but before_date
   std::vector<AdifProblem> damaged;  // the reader's and the rules'
   std::vector<std::pair<std::string, int64_t>> other_stations;
+  StationPlaces places;  // of the contacts judged to count as their dates allow
 };
 
 // Reads the ADIF `bytes` and judges each record by `rules`; `call_sign`

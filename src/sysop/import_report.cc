@@ -10,17 +10,37 @@ namespace qsotrak {
 
 namespace {
 
-constexpr Category YL = FIRST_MODE_CATEGORY + 5;
-// How many damaged records and other stations the text names; JSON has all.
-constexpr size_t TEXT_LIST_LIMIT = 20;
+using Json = nlohmann::ordered_json;  // keys in the report's own order
 
+constexpr Category YL = FIRST_MODE_CATEGORY + 5;
+// How many other stations the text names; JSON has all.
+constexpr size_t TEXT_LIST_LIMIT = 20;
+// The most marks a record has: 50 states in 16 categories.
+constexpr int MOST_MARKS = STATE_COUNT * 16;
+
+// The reasons, by PassedOver, in the order the rules test them.
 const char* const PASSED_OVER_TEXTS[PASSED_OVER_KINDS] = {
-    "not a US state", "no state", "a band not in the competition", "before the category's date",
-    "not confirmed", "damaged"};
+    "damaged",
+    "relayed (repeater, internet)",
+    "a ship or aircraft (/MM, /AM)",
+    "not a US state",
+    "ARRL section of no one state",
+    "no state",
+    "before statehood (AK, HI)",
+    "not confirmed",
+    "no band or mode to mark",
+    "before the category's date",
+};
 const char* const PASSED_OVER_KEYS[PASSED_OVER_KINDS] = {
-    "not_us_state", "no_state", "band", "before_date", "not_confirmed", "damaged"};
+    "damaged",  "relayed",          "not_land_station", "not_us_state", "section_of_no_state",
+    "no_state", "before_statehood", "not_confirmed",    "band",         "before_date"};
 
 size_t index(int value) { return static_cast<size_t>(value); }
+
+// "1 contact", "2 contacts".
+std::string counted(int64_t n, const char* one, const char* more) {
+  return formatted("%lld %s", static_cast<long long>(n), n == 1 ? one : more);
+}
 
 std::string codes(const std::vector<StateIndex>& states) {
   std::string out;
@@ -31,8 +51,8 @@ std::string codes(const std::vector<StateIndex>& states) {
   return out;
 }
 
-nlohmann::json code_list(const std::vector<StateIndex>& states) {
-  nlohmann::json list = nlohmann::json::array();
+Json code_list(const std::vector<StateIndex>& states) {
+  Json list = Json::array();
   for (StateIndex s : states) list.push_back(STATE_CODES[s]);
   return list;
 }
@@ -43,7 +63,7 @@ std::string where(const AdifProblem& p) {
                    static_cast<unsigned long long>(p.offset));
 }
 
-std::string other_stations_text(const ImportReport& r) {
+std::string other_stations_warning(const ImportReport& r) {
   int64_t contacts = 0;
   std::string names;
   for (size_t i = 0; i < r.other_stations.size(); ++i) {
@@ -53,10 +73,37 @@ std::string other_stations_text(const ImportReport& r) {
     names += (i == 0 ? "" : ", ") + shown_cp437(r.other_stations[i].first) +
              formatted(" (%lld)", static_cast<long long>(r.other_stations[i].second));
   }
-  return formatted("Warning: %lld %s of this log name%s another station than %s as "
-                   "STATION_CALLSIGN or OPERATOR: %s.\n",
-                   static_cast<long long>(contacts), contacts == 1 ? "contact" : "contacts",
-                   contacts == 1 ? "s" : "", shown_cp437(r.call_sign).c_str(), names.c_str());
+  return "Warning: " + counted(contacts, "contact", "contacts") + " of this log name" +
+         (contacts == 1 ? "s" : "") + " another station than " + shown_cp437(r.call_sign) +
+         " as STATION_CALLSIGN or OPERATOR: " + names + ".";
+}
+
+std::string place_warning(const PlaceWarning& w) {
+  std::string places;
+  for (const PlaceCount& p : w.places) {
+    places += (places.empty() ? "" : ", ") + shown_cp437(p.name) + " (" +
+              counted(p.contacts, "contact", "contacts") + ")";
+  }
+  if (w.elsewhere > 0) places += ", and " + counted(w.elsewhere, "contact", "contacts") + " from other places";
+  const char* field = place_field_name(w.field);
+  if (w.field == PlaceField::my_gridsquare) {
+    return formatted("Warning: the contacts counted name %ss up to %d miles apart, but the award "
+                     "asks that no two places they are made from be more than 50 miles apart: ",
+                     field, w.miles) +
+           places + ".";
+  }
+  return formatted("Warning: the contacts counted name more than one %s, but the award asks that "
+                   "all be made from one place: ",
+                   field) +
+         places + ".";
+}
+
+// Every warning, in the order the text gives them.
+std::vector<std::string> warnings(const ImportReport& r) {
+  std::vector<std::string> out;
+  if (!r.other_stations.empty()) out.push_back(other_stations_warning(r));
+  for (const PlaceWarning& w : r.place_warnings) out.push_back(place_warning(w));
+  return out;
 }
 
 }  // namespace
@@ -85,12 +132,14 @@ std::string import_report_text(const ImportReport& r) {
   } else if (!r.changed) {
     out += "Nothing new: his record is as it was.\n";
   }
-  out += formatted("%lld records read, %lld contacts counted.\n", static_cast<long long>(r.records),
-                   static_cast<long long>(r.contacts_counted));
-  if (!r.other_stations.empty()) out += other_stations_text(r);
+  out += counted(r.records, "record", "records") + " read, " +
+         counted(r.contacts_counted, "contact", "contacts") + " counted.\n";
+  for (const std::string& warning : warnings(r)) out += warning + "\n";
 
   out += "\nCategory     new  already  now\n";
-  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+  out += formatted("%-11s%5d  %7d  %2d of %d\n", "All (marks)", r.all.newly, r.all.already,
+                   r.all.count, MOST_MARKS);
+  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
     const CategoryChange& change = r.categories[index(c)];
     out += formatted("%-10s %5zu  %7zu  %2d of 50", shown_cp437(import_category_label(c, r.eighth_mode)).c_str(),
                      change.newly.size(), change.already.size(), change.count);
@@ -98,7 +147,7 @@ std::string import_report_text(const ImportReport& r) {
     if (!change.newly.empty()) out += "  " + codes(change.newly);
     out += "\n";
   }
-  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
     if (r.categories[index(c)].left_for_board >= 0) {
       out += shown_cp437(left_for_board_line(c, r)) + "\n";
     }
@@ -106,23 +155,17 @@ std::string import_report_text(const ImportReport& r) {
 
   int64_t passed = 0;
   for (int64_t n : r.passed_over) passed += n;
-  out += formatted("\nPassed over: %lld %s\n", static_cast<long long>(passed),
-                   passed == 1 ? "contact" : "contacts");
+  out += "\nPassed over: " + counted(passed, "contact", "contacts") + "\n";
   for (int k = 0; k < PASSED_OVER_KINDS; ++k) {
     out += formatted("  %-30s %7lld\n", PASSED_OVER_TEXTS[k],
                      static_cast<long long>(r.passed_over[index(k)]));
   }
-  for (size_t i = 0; i < r.damaged.size() && i < TEXT_LIST_LIMIT; ++i) {
-    out += "  damaged: " + where(r.damaged[i]) + ": " + r.damaged[i].what + "\n";
-  }
-  if (r.damaged.size() > TEXT_LIST_LIMIT) {
-    out += formatted("  and %zu more damaged records\n", r.damaged.size() - TEXT_LIST_LIMIT);
-  }
+  for (const AdifProblem& p : r.damaged) out += "  damaged: " + where(p) + ": " + p.what + "\n";
   return out;
 }
 
 std::string import_report_json(const ImportReport& r) {
-  nlohmann::json doc;
+  Json doc;
   doc["log"] = r.log_path;
   doc["player"] = {{"first_name", cp437_to_utf8(r.first_name)},
                    {"last_name", cp437_to_utf8(r.last_name)},
@@ -132,37 +175,60 @@ std::string import_report_json(const ImportReport& r) {
   doc["changed"] = r.changed;
   doc["records"] = r.records;
   doc["contacts_counted"] = r.contacts_counted;
-  nlohmann::json others = nlohmann::json::array();
+  Json others = Json::array();
   for (const auto& [call, contacts] : r.other_stations) {
     others.push_back({{"call", call}, {"contacts", contacts}});
   }
   doc["other_stations"] = others;
-  nlohmann::json categories = nlohmann::json::array();
-  for (Category c = 0; c < CATEGORY_COUNT; ++c) {
+  Json places = Json::array();
+  for (const PlaceWarning& w : r.place_warnings) {
+    Json named = Json::array();
+    for (const PlaceCount& p : w.places) named.push_back({{"name", p.name}, {"contacts", p.contacts}});
+    places.push_back({{"field", place_field_name(w.field)},
+                      {"places", named},
+                      {"elsewhere", w.elsewhere},
+                      {"miles", w.field == PlaceField::my_gridsquare ? Json(w.miles) : Json(nullptr)}});
+  }
+  doc["places"] = places;
+  Json texts = Json::array();
+  for (const std::string& warning : warnings(r)) texts.push_back(cp437_to_utf8(warning));
+  doc["warnings"] = texts;
+  Json categories = Json::array();
+  categories.push_back({{"category", 0},
+                        {"name", "All"},
+                        {"unit", "marks"},
+                        {"new", r.all.newly},
+                        {"already", r.all.already},
+                        {"count", r.all.count},
+                        {"of", MOST_MARKS},
+                        {"left_for_board", nullptr}});
+  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
     const CategoryChange& change = r.categories[index(c)];
-    nlohmann::json left = nullptr;
+    Json left = nullptr;
     if (change.left_for_board >= 0) {
       left = {{"code", STATE_CODES[change.left_for_board]},
               {"name", STATE_NAMES[change.left_for_board]}};
     }
     categories.push_back({{"category", c},
                           {"name", cp437_to_utf8(import_category_label(c, r.eighth_mode))},
+                          {"unit", "states"},
                           {"new", code_list(change.newly)},
                           {"already", code_list(change.already)},
                           {"count", change.count},
+                          {"of", STATE_COUNT},
                           {"left_for_board", left}});
   }
   doc["categories"] = categories;
-  nlohmann::json passed = nlohmann::json::object();
+  Json passed = Json::object();
   for (int k = 0; k < PASSED_OVER_KINDS; ++k) passed[PASSED_OVER_KEYS[k]] = r.passed_over[index(k)];
   doc["passed_over"] = passed;
-  nlohmann::json damaged = nlohmann::json::array();
+  Json damaged = Json::array();
   for (const AdifProblem& p : r.damaged) {
     damaged.push_back({{"record", p.record}, {"offset", p.offset}, {"problem", p.what}});
   }
   doc["damaged"] = damaged;
   // A log's bytes need not be UTF-8; what is not comes out as U+FFFD.
-  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace qsotrak

@@ -1,7 +1,10 @@
 // The report of an import, as text for the sysop and as JSON for scripts:
-// per category the states newly marked, those already marked, the new
-// count and the state left for the board; then the contacts passed over,
-// by reason, and the damaged records with where they are.
+// his count in All (in marks, as the honor roll counts All), and for each
+// band and mode category the states newly marked, those already marked,
+// the new count and the state left for the board; the warnings (contacts
+// of other stations, contacts made from more than one place); then the
+// contacts passed over, by reason in the order the rules test them, and
+// every damaged record with where it is.
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include "logbook/adif_reader.h"
 #include "logbook/adif_rules.h"
 #include "logbook/import_plan.h"
+#include "logbook/station_places.h"
 
 namespace qsotrak {
 
@@ -31,8 +35,10 @@ struct ImportReport {
   // STATION_CALLSIGN and OPERATOR values other than his call sign, with
   // the number of contacts that give each.
   std::vector<std::pair<std::string, int64_t>> other_stations;
+  std::vector<PlaceWarning> place_warnings;  // of the contacts counted
 
-  std::array<CategoryChange, CATEGORY_COUNT> categories;
+  MarkChange all;
+  std::array<CategoryChange, CATEGORY_COUNT> categories;  // [0] unused: see `all`
   std::array<int64_t, PASSED_OVER_KINDS> passed_over{};
   std::vector<AdifProblem> damaged;
 };
@@ -41,8 +47,8 @@ struct ImportReport {
 // modes, the eighth mode by its configured name.
 std::string import_category_label(Category category, const std::string& eighth_mode);
 
-// The sentence for a category left at 49: "20 m: 49 of 50; he completes it
-// by marking OHIO on the board."
+// The sentence for a band or mode category left at 49: "20 m: 49 of 50; he
+// completes it by marking OHIO on the board."
 std::string left_for_board_line(Category category, const ImportReport& report);
 
 std::string import_report_text(const ImportReport& report);

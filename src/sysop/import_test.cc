@@ -45,17 +45,20 @@ class ImportTest : public SysopTest {
   }
 
   // His log as a logging program writes it: Texas and Ohio on 20 m in CW
-  // (Ohio the later), Maine on 80 m in SSB at 5 W, then one contact for
-  // each reason to pass one over, the damaged one in the middle.
+  // (Ohio the later), Maine on 80 m in SSB at 5 W made from another state,
+  // then one contact for each reason to pass one over, the damaged one in
+  // the middle.
   static std::string johns_log() {
-    return adif_header() + adif_record(contact({{"STATE", "TX"}, {"QSO_DATE", "20260601"}})) +
-           adif_record(contact({{"STATE", "OH"}, {"QSO_DATE", "20260602"}, {"TIME_ON", "0900"}})) +
+    return adif_header() +
+           adif_record(contact({{"STATE", "TX"}, {"QSO_DATE", "20260601"}, {"MY_STATE", "CT"}})) +
+           adif_record(contact({{"STATE", "OH"}, {"QSO_DATE", "20260602"}, {"TIME_ON", "0900"},
+                                {"MY_STATE", "CT"}})) +
            adif_record(contact({{"STATE", "ME"}, {"BAND", "80m"}, {"MODE", "SSB"},
-                                {"SUBMODE", "USB"}, {"TX_PWR", "5"}})) +
+                                {"SUBMODE", "USB"}, {"TX_PWR", "5"}, {"MY_STATE", "MA"}})) +
            "<CALL:5>K9BAD <STATE:99999>IL <EOR>\r\n" +
            adif_record(contact({{"STATE", ""}, {"DXCC", "230"}, {"STATION_CALLSIGN", "W1AW/P"}})) +
            adif_record(contact({{"STATE", ""}})) +
-           adif_record(contact({{"BAND", "2m"}, {"MODE", "FM"}})) +
+           adif_record(contact({{"BAND", "2m"}, {"MODE", "FM"}, {"PROP_MODE", "RPT"}})) +
            adif_record(contact({{"QSO_DATE", "20251231"}}));
   }
 
@@ -93,9 +96,11 @@ TEST_F(ImportTest, ReportsEachCategoryAndLeavesTheLastStateForTheBoard) {
             "8 records read, 3 contacts counted.\n"
             "Warning: 1 contact of this log names another station than W1AW as "
             "STATION_CALLSIGN or OPERATOR: W1AW/P (1).\n"
+            "Warning: the contacts counted name more than one MY_STATE, but the award asks "
+            "that all be made from one place: CT (2 contacts), MA (1 contact).\n"
             "\n"
             "Category     new  already  now\n"
-            "All            0        3  50 of 50\n"
+            "All (marks)    6        0  59 of 800\n"
             "80 m           1        0   1 of 50  ME\n"
             "40 m           0        0   2 of 50\n"
             "30 m           0        0   0 of 50\n"
@@ -115,12 +120,16 @@ TEST_F(ImportTest, ReportsEachCategoryAndLeavesTheLastStateForTheBoard) {
             "20 m: 49 of 50; he completes it by marking OHIO on the board.\n"
             "\n"
             "Passed over: 5 contacts\n"
-            "  not a US state                       1\n"
-            "  no state                             1\n"
-            "  a band not in the competition        1\n"
-            "  before the category's date           1\n"
-            "  not confirmed                        0\n"
             "  damaged                              1\n"
+            "  relayed (repeater, internet)         1\n"
+            "  a ship or aircraft (/MM, /AM)        0\n"
+            "  not a US state                       1\n"
+            "  ARRL section of no one state         0\n"
+            "  no state                             1\n"
+            "  before statehood (AK, HI)            0\n"
+            "  not confirmed                        0\n"
+            "  no band or mode to mark              0\n"
+            "  before the category's date           1\n"
             "  damaged: record 4, byte " + damaged_at +
             ": a field whose length runs past the end of its record\n");
   EXPECT_EQ(image(john_on_disk()), image(john_after()));
@@ -155,17 +164,176 @@ TEST_F(ImportTest, JsonGivesTheSameForScriptsAndADryRunChangesNothing) {
                           {"/categories/4/count", 49},
                           {"/categories/4/left_for_board/name", "OHIO"},
                           {"/categories/0/left_for_board", nullptr},
-                          {"/categories/0/already", {"ME", "OH", "TX"}},
+                          {"/categories/0/unit", "marks"},
+                          {"/categories/0/new", 6},
+                          {"/categories/0/count", 59},
+                          {"/categories/4/unit", "states"},
+                          {"/places/0/field", "MY_STATE"},
+                          {"/places/0/places/1/name", "MA"},
+                          {"/places/0/places/1/contacts", 1},
+                          {"/warnings/1", "Warning: the contacts counted name more than one "
+                                          "MY_STATE, but the award asks that all be made from "
+                                          "one place: CT (2 contacts), MA (1 contact)."},
+                          {"/passed_over/relayed", 1},
                           {"/categories/16/name", "RTTY"},
                           {"/passed_over/damaged", 1},
                           {"/passed_over/before_date", 1},
                           {"/damaged/0/record", 4},
                           {"/damaged/0/offset", johns_log().find("<STATE:99999>")}});
+  // The reasons in the order the rules test them, as the text gives them.
+  const size_t reasons = real.out.find("\"passed_over\"");
+  size_t at = reasons;
+  for (const char* key : {"damaged", "relayed", "not_land_station", "not_us_state",
+                          "section_of_no_state", "no_state", "before_statehood", "not_confirmed",
+                          "band", "before_date"}) {
+    const size_t next = real.out.find("\"" + std::string(key) + "\"", reasons);
+    EXPECT_GT(next, at) << key;
+    at = next;
+  }
   EXPECT_EQ(dry_report["dry_run"], true);
   EXPECT_EQ(dry_report["changed"], false);
   dry_report["dry_run"] = false;
   dry_report["changed"] = true;
   EXPECT_EQ(dry_report, report) << "the dry run reports what the import then does";
+}
+
+// Counts say "1 record", "2 records": in the first line, the passed-over
+// total and the warnings, in text and JSON.
+TEST_F(ImportTest, OneIsSingularAndEveryOtherCountPlural) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"one counted", adif_header() + adif_record(contact({{"STATE", "TX"}})),
+       {"1 record read, 1 contact counted.", "Passed over: 0 contacts"}},
+      {"two passed over", adif_header() + adif_record(contact({{"STATE", ""}})) +
+                              adif_record(contact({{"STATE", "ON"}})),
+       {"2 records read, 0 contacts counted.", "Passed over: 2 contacts"}},
+      {"one passed over, another station",
+       adif_header() + adif_record(contact({{"STATE", ""}})) +
+           adif_record(contact({{"STATE", "TX"}, {"OPERATOR", "K1XX"}})),
+       {"2 records read, 1 contact counted.", "Passed over: 1 contact",
+        "Warning: 1 contact of this log names another station than W1AW as STATION_CALLSIGN or "
+        "OPERATOR: K1XX (1)."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("w1aw.adi", c.log);
+    const Run text = sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::vector<std::string> lines = split_lines(text.out, "\n");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << text.out;
+    }
+    const nlohmann::json json = nlohmann::json::parse(
+        sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run", "--format", "json"}).out);
+    for (const auto& warning : json["warnings"]) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), warning.get<std::string>()), lines.end());
+    }
+  }
+}
+
+// Every damaged record is listed, by number and byte, in file order: the
+// reader's and those the rules find.
+TEST_F(ImportTest, EveryDamagedRecordIsListed) {
+  std::string log = adif_header();
+  std::vector<size_t> offsets;
+  for (int i = 0; i < 30; ++i) {
+    offsets.push_back(log.size());
+    log += i % 2 == 0 ? adif_record(contact({{"QSO_DATE", "2026"}})) : "<CALL:5>K9BAD <STATE:999>IL <EOR>\r\n";
+  }
+  log += adif_record(contact());
+  write_file("w1aw.adi", log);
+  const Run text = sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  const nlohmann::json json = nlohmann::json::parse(
+      sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run", "--format", "json"}).out);
+  ASSERT_EQ(json["damaged"].size(), 30u);
+  EXPECT_EQ(json["passed_over"]["damaged"], 30);
+  size_t at = 0;
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(json["damaged"][i]["record"], i + 1);
+    const std::string line = "  damaged: record " + std::to_string(i + 1) + ", byte ";
+    const size_t found = text.out.find(line, at);
+    ASSERT_NE(found, std::string::npos);
+    at = found + 1;
+    if (i % 2 == 0) {
+      EXPECT_EQ(json["damaged"][i]["offset"], offsets[static_cast<size_t>(i)]);
+      EXPECT_EQ(text.out.compare(found, line.size() + std::to_string(offsets[static_cast<size_t>(i)]).size(),
+                                 line + std::to_string(offsets[static_cast<size_t>(i)])),
+                0);
+    }
+  }
+}
+
+// The award asks that all contacts be made from one place: a warning names
+// each place with its contacts, and they are imported all the same. Only
+// the contacts that count are looked at.
+TEST_F(ImportTest, ContactsFromMoreThanOnePlaceAreWarnedOfAndImported) {
+  struct Case {
+    const char* what;
+    std::vector<Fields> places;  // each a contact, with Texas, Ohio, Maine ... in turn
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"one place", {{{"MY_STATE", "CT"}, {"MY_GRIDSQUARE", "FN31pr"}}, {{"MY_STATE", "ct"}, {"MY_GRIDSQUARE", "FN31"}}},
+       {}},
+      {"no place given", {{}, {}}, {}},
+      {"a place given, another not", {{{"MY_STATE", "CT"}}, {}}, {}},
+      {"two MY_DXCC", {{{"MY_DXCC", "291"}}, {{"MY_DXCC", "291"}}, {{"MY_DXCC", "6"}}},
+       {"Warning: the contacts counted name more than one MY_DXCC, but the award asks that all "
+        "be made from one place: 291 (2 contacts), 6 (1 contact)."}},
+      {"grids 4 miles apart", {{{"MY_GRIDSQUARE", "FN31pr"}}, {{"MY_GRIDSQUARE", "FN31qr"}}}, {}},
+      {"grids 69 miles apart", {{{"MY_GRIDSQUARE", "FN31"}}, {{"MY_GRIDSQUARE", "fn32"}}},
+       {"Warning: the contacts counted name MY_GRIDSQUAREs up to 69 miles apart, but the award "
+        "asks that no two places they are made from be more than 50 miles apart: FN31 (1 "
+        "contact), FN32 (1 contact)."}},
+      {"a contact passed over from elsewhere",
+       {{{"MY_STATE", "CT"}}, {{"MY_STATE", "MA"}, {"PROP_MODE", "RPT"}}}, {}},
+      {"a contact before its dates from elsewhere",
+       {{{"MY_STATE", "CT"}}, {{"MY_STATE", "MA"}, {"QSO_DATE", "20251231"}}}, {}},
+  };
+  const char* const states[] = {"TX", "OH", "ME"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log = adif_header();
+    for (size_t i = 0; i < c.places.size(); ++i) {
+      Fields fields = c.places[i];
+      fields.emplace_back("STATE", states[i]);
+      log += adif_record(contact(fields));
+    }
+    write_file("w1aw.adi", log);
+    const nlohmann::json json = nlohmann::json::parse(
+        sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run", "--format", "json"}).out);
+    EXPECT_EQ(json["warnings"], nlohmann::json(c.warnings));
+    EXPECT_EQ(json["places"].size(), c.warnings.size());
+  }
+}
+
+// All is never won and nothing can be marked in it: the 50th state with
+// any mark is marked, and no state of All is offered for the board.
+TEST_F(ImportTest, NoStateOfAllIsLeftForTheBoard) {
+  constexpr StateIndex NEVADA = 27;
+  std::vector<PlayerRecord> players = small_competition();
+  for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+    if (s != NEVADA) players[3].mode_marks[s] = 0x80;  // Nora: 49 states in CW
+  }
+  write_competition(players);
+  write_file("n0ne.adi", adif_header() + adif_record(contact({{"STATE", "NV"}, {"BAND", "15m"},
+                                                               {"MODE", "XMODE"},
+                                                               {"STATION_CALLSIGN", "N0NE"}})));
+  const Run run = sysop({"import", "Nora", "None", "n0ne.adi"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out.find("on the board"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("All (marks)    1        0  50 of 800\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("15 m           1        0   1 of 50  NV\n"), std::string::npos) << run.out;
+  const std::string file = read_bytes(PLAYER_FILE);
+  PlayerRecord nora;
+  std::memcpy(&nora, file.data() + 3 * PLAYER_RECORD_SIZE, PLAYER_RECORD_SIZE);
+  EXPECT_EQ(nora.band_marks[NEVADA], 0x04);
 }
 
 // The log is read and judged before the lock is taken; the record is read

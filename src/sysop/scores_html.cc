@@ -80,11 +80,16 @@ std::string honor_roll(const Scores& scores) {
 std::string tile_map(const CategoryScores& c, const Placed& leader) {
   int worked = 0;
   for (bool w : leader.worked) worked += w ? 1 : 0;
+  // ALL counts marks, as the honor roll and the table beside the map do;
+  // its map shows the states that have any mark, and the caption says both.
+  const std::string caption =
+      c.category == 0 ? std::to_string(leader.count) + " marks, in " + std::to_string(worked) +
+                            " of 50 states"
+                      : std::to_string(worked) + " of 50 states";
   return "<figure>\n" +
          tile_map_html(leader.worked, "w",
                        "States worked by " + html(leader.call) + " in " + html(c.name)) +
-         "\n<figcaption>" + html(leader.call) + ": " + std::to_string(worked) +
-         " of 50 states</figcaption>\n</figure>\n";
+         "\n<figcaption>" + html(leader.call) + ": " + caption + "</figcaption>\n</figure>\n";
 }
 
 // A category in which somebody has a state: its first ten and its

@@ -317,6 +317,16 @@ TEST_F(ScoresTest, TheLeadersWorkedStatesAreThoseTheMapMarks) {
       marked.push_back(section.substr(code, 2));
     }
     EXPECT_EQ(nlohmann::json(marked), c["leader_worked"]) << id;
+    // ALL counts marks, as the table beside the map does; the caption says
+    // both its marks and the states the map shows.
+    const std::string call = c["leader_call"].get<std::string>();
+    const std::string states = std::to_string(marked.size()) + " of 50 states";
+    const std::string caption =
+        c["category"] == 0 ? std::to_string(c["leader_count"].get<int>()) + " marks, in " + states
+                           : states;
+    EXPECT_NE(section.find("<figcaption>" + call + ": " + caption + "</figcaption>"),
+              std::string::npos)
+        << id;
   }
 }
 

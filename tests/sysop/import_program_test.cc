@@ -31,7 +31,8 @@ TEST_F(ImportProgramTest, MarksHisStatesFromALogInTheDoorsDirectory) {
   ASSERT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const nlohmann::json report = nlohmann::json::parse(run.out);
-  EXPECT_EQ(report["categories"][0]["new"], nlohmann::json({"AK", "TX"}));
+  EXPECT_EQ(report["categories"][0]["new"], 4) << "All in marks: 15 m, 20 m and CW twice";
+  EXPECT_EQ(report["categories"][9]["new"], nlohmann::json({"AK", "TX"}));
   EXPECT_EQ(report["other_stations"], nlohmann::json::array());
 
   PlayerRecord nora;
