@@ -244,40 +244,94 @@ TEST_F(PosixFilesTest, CreateNewMakesAFileThatWasNotThere) {
   EXPECT_FALSE(file_exists("NOWHERE.DAT"));
 }
 
-TEST_F(PosixFilesTest, TellsWhatANameIsWithoutFollowingALink) {
+// What a name in a directory is, and which file: without following a
+// symbolic link at it, or following it.
+TEST_F(PosixFilesTest, ADirectoryTellsWhatItsNamesAre) {
   write_file("A.DAT", "a");
   std::filesystem::create_directory("DIR");
   ASSERT_EQ(symlink("A.DAT", "LINK.DAT"), 0);
+  ASSERT_EQ(symlink("NOWHERE.DAT", "DANGLING.DAT"), 0);
+  ASSERT_EQ(link("A.DAT", "DIR/HARD.DAT"), 0);
   ASSERT_EQ(mkfifo("FIFO", 0666), 0);
+  auto here = fs->open_directory(".");
+  ASSERT_NE(here, nullptr);
+  FileStatus a;
+  ASSERT_TRUE(here->status("A.DAT", false, a));
   struct Case {
     const char* name;
+    bool follow;
     FileKind kind;
+    bool is_a;  // the file A.DAT is
   };
-  for (const Case& c : {Case{"A.DAT", FileKind::regular}, Case{"DIR", FileKind::directory},
-                        Case{"LINK.DAT", FileKind::symlink}, Case{"FIFO", FileKind::other},
-                        Case{"/dev/null", FileKind::other}, Case{"MISSING", FileKind::missing},
-                        Case{"DIR/MISSING", FileKind::missing}}) {
-    SCOPED_TRACE(c.name);
-    FileKind kind = FileKind::regular;
-    ASSERT_TRUE(fs->kind_of(c.name, kind));
-    EXPECT_EQ(kind, c.kind);
+  for (const Case& c : {Case{"A.DAT", false, FileKind::regular, true},
+                        Case{"DIR", false, FileKind::directory, false},
+                        Case{"LINK.DAT", false, FileKind::symlink, false},
+                        Case{"LINK.DAT", true, FileKind::regular, true},
+                        Case{"DANGLING.DAT", false, FileKind::symlink, false},
+                        Case{"DANGLING.DAT", true, FileKind::missing, false},
+                        Case{"FIFO", false, FileKind::other, false},
+                        Case{"MISSING", false, FileKind::missing, false}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.follow ? " followed" : ""));
+    FileStatus st{FileKind::other, {}};
+    ASSERT_TRUE(here->status(c.name, c.follow, st));
+    EXPECT_EQ(st.kind, c.kind);
+    EXPECT_EQ(st.id == a.id, c.is_a);
   }
-  FileKind kind;
-  EXPECT_FALSE(fs->kind_of("A.DAT/X", kind));
+  // Another name of the file in another directory is the same file.
+  auto sub = fs->open_directory("DIR");
+  ASSERT_NE(sub, nullptr);
+  FileStatus hard;
+  ASSERT_TRUE(sub->status("HARD.DAT", false, hard));
+  EXPECT_EQ(hard.id, a.id);
+  FileStatus dir_itself;
+  ASSERT_TRUE(here->status("DIR", false, dir_itself));
+  EXPECT_EQ(dir_itself.id, sub->id());
+  FileStatus st;
+  EXPECT_FALSE(here->status("A.DAT/X", false, st));
   EXPECT_EQ(errno, ENOTDIR);
 }
 
-TEST_F(PosixFilesTest, ResolvesAPathToItsOneAbsoluteName) {
-  std::filesystem::create_directories("door/sub");
-  ASSERT_EQ(symlink("door", "alias"), 0);
-  const std::string door = std::filesystem::canonical("door").string();
-  std::string resolved;
-  for (const char* name : {"door", "./door", "alias", "door/sub/..", "alias/sub/../."}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs->resolve_path(name, resolved));
-    EXPECT_EQ(resolved, door);
-  }
-  EXPECT_FALSE(fs->resolve_path("missing/x", resolved));
+// A directory is reached by its path once: moved away, and a symbolic link
+// to another directory put in its place, it is still the one opened.
+TEST_F(PosixFilesTest, ADirectoryIsTheOneOpenedWhateverItsPathLeadsToLater) {
+  std::filesystem::create_directories("out");
+  std::filesystem::create_directories("door");
+  write_file("out/OLD.TXT", "old");
+  ASSERT_EQ(symlink("door", "door.lnk"), 0);
+  auto out = fs->open_directory("out");
+  ASSERT_NE(out, nullptr);
+  auto door = fs->open_directory("door");
+  auto door_by_link = fs->open_directory("door.lnk");
+  ASSERT_NE(door_by_link, nullptr);
+  EXPECT_EQ(door_by_link->id(), door->id()) << "a symbolic link leads to the same directory";
+  EXPECT_FALSE(out->id() == door->id());
+
+  std::filesystem::rename("out", "moved");
+  ASSERT_EQ(symlink("door", "out"), 0);
+  auto made = out->open("NEW.TMP", OpenMode::create_new);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->write_at(0, "new", 3));
+  EXPECT_TRUE(made->close());
+  EXPECT_TRUE(out->rename("NEW.TMP", "OLD.TXT"));
+  EXPECT_EQ(read_file("moved/OLD.TXT"), "new");
+  write_file("moved/GONE.TXT", "x");
+  EXPECT_TRUE(out->remove("GONE.TXT"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(out->list(names));
+  EXPECT_EQ(names, std::vector<std::string>{"OLD.TXT"});
+  EXPECT_TRUE(std::filesystem::is_empty("door")) << "nothing reached the directory of the link";
+
+  EXPECT_TRUE(out->exists_read_write("OLD.TXT"));
+  ASSERT_EQ(chmod("moved/OLD.TXT", 0444), 0);
+  EXPECT_FALSE(out->exists_read_write("OLD.TXT"));
+  EXPECT_EQ(out->open("OLD.TXT", OpenMode::read_write), nullptr);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(out->rename("MISSING", "OLD.TXT"));
+  EXPECT_EQ(errno, ENOENT);
+
+  EXPECT_EQ(fs->open_directory("moved/OLD.TXT"), nullptr);
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(fs->open_directory("missing"), nullptr);
   EXPECT_EQ(errno, ENOENT);
 }
 
