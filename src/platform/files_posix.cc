@@ -1,6 +1,8 @@
 // The door's files on Linux: plain file descriptors with pread and pwrite at
 // explicit offsets, fsync, rename followed by an fsync of the directory,
-// fcntl record locks, and copy_file_range for copying between files.
+// fcntl record locks, and copy_file_range for copying between files. Names
+// are opened relative to a directory descriptor (AT_FDCWD for the current
+// directory), which the directories of directory_posix.cc share.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
