@@ -1,6 +1,6 @@
-// A directory on Linux: one descriptor, opened once, and every name in it
-// reached with the *at calls relative to that descriptor, so that the path
-// it was opened by is never looked up again.
+// A directory on Linux: one descriptor (O_PATH), opened once, and every name
+// in it reached with the *at calls relative to that descriptor, so that the
+// path it was opened by is never looked up again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +52,8 @@ class PosixDirectory : public Directory {
   }
 
   bool rename(const std::string& from, const std::string& to) override {
-    return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 && posix::sync_directory(fd_);
+    return ::renameat(fd_, from.c_str(), fd_, to.c_str()) == 0 &&
+           posix::sync_directory_at(fd_, ".");
   }
 
   bool remove(const std::string& name) override {
@@ -81,7 +82,10 @@ class PosixDirectory : public Directory {
 namespace posix {
 
 std::unique_ptr<Directory> open_directory(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A handle only: reaching names through it asks for no more than
+  // searching the directory, as paths through it do; listing and flushing
+  // open it for reading on the spot.
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0) {

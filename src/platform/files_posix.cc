@@ -246,13 +246,7 @@ class PosixFileSystem : public FileSystem {
 
   bool rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    const int dir = ::open(directory_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    const bool synced = fsync(dir) == 0;
-    const int saved = errno;
-    ::close(dir);
-    errno = saved;
-    return synced;
+    return posix::sync_directory_at(AT_FDCWD, directory_of(to));
   }
 
   bool remove(const std::string& name) override { return unlink(name.c_str()) == 0; }
@@ -370,7 +364,15 @@ bool list_at(int dir, const std::string& path, std::vector<std::string>& names) 
   return error == 0;
 }
 
-bool sync_directory(int dir) { return fsync(dir) == 0; }
+bool sync_directory_at(int dir, const std::string& path) {
+  const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
 
 }  // namespace posix
 

@@ -18,9 +18,9 @@ std::unique_ptr<File> open_at(int dir, const std::string& name, OpenMode mode);
 bool may_read_write_at(int dir, const std::string& name);
 // The names in the directory `path` under `dir`, "." and ".." left out.
 bool list_at(int dir, const std::string& path, std::vector<std::string>& names);
-// Flushes the directory open on `dir`, so that its new names survive a
-// crash.
-bool sync_directory(int dir);
+// Flushes the directory `path` under `dir` ("." for `dir` itself), so that
+// its new names survive a crash.
+bool sync_directory_at(int dir, const std::string& path);
 
 // FileSystem::open_directory.
 std::unique_ptr<Directory> open_directory(const std::string& path);

@@ -213,7 +213,7 @@ TEST_F(SimFilesTest, DirectoryOperationsAreRecordedAndCanFail) {
       {FileOp::open_dir, [&] { return disk.open_directory("web") != nullptr; }},
       {FileOp::status, [&] { return web->status("a.html", true, st); }},
       {FileOp::open, [&] { return web->open("a.html", OpenMode::read) != nullptr; }},
-      {FileOp::rename, [&] { return web->rename("a.html", "b.html") && web->rename("b.html", "a.html"); }},
+      {FileOp::rename, [&] { return web->rename("a.html", "b.html"); }},
       {FileOp::remove, [&] { return web->remove("a.html"); }},
       {FileOp::list, [&] { return web->list(names); }},
       {FileOp::on_stop, [&] { return web->remove_on_stop_signal("a.html"); }},

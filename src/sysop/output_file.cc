@@ -116,7 +116,8 @@ int scratch_pid(const std::string& entry, const std::string& prefix) {
       !entry.ends_with(SUFFIX)) {
     return -1;
   }
-  const std::string digits = entry.substr(prefix.size(), entry.size() - prefix.size() - SUFFIX.size());
+  const std::string digits =
+      entry.substr(prefix.size(), entry.size() - prefix.size() - SUFFIX.size());
   if (digits.size() > 9) return -1;
   int pid = 0;
   for (char c : digits) {

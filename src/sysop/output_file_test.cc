@@ -66,8 +66,9 @@ TEST_F(OutputFileTest, TheDoorsFilesAreKnownByWhatTheyAreNotByTheirNames) {
   std::filesystem::rename(WINNER_FILE, "data/WINNERS.DAT");
   ASSERT_EQ(::symlink("data/WINNERS.DAT", WINNER_FILE), 0);
   const std::string winners = read_file("data/WINNERS.DAT");
-  for (const std::string& path : std::vector<std::string>{
-           "ALIAS.DAT", "web/../Winners.Old", "data/WINNERS.DAT", dir + "/data/../data/WINNERS.DAT"}) {
+  const std::vector<std::string> refused = {"ALIAS.DAT", "web/../Winners.Old", "data/WINNERS.DAT",
+                                            dir + "/data/../data/WINNERS.DAT"};
+  for (const std::string& path : refused) {
     SCOPED_TRACE(path);
     run = sysop({"scores", "-o", path});
     EXPECT_EQ(run.code, 1);

@@ -55,11 +55,14 @@ class OutputProgramTest : public SysopTest {
     std::map<std::string, size_t> files;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       if (e.is_regular_file()) {
-        files[e.path().filename().string()] = std::hash<std::string>{}(read_file(e.path().string()));
+        const std::string bytes = read_file(e.path().string());
+        files[e.path().filename().string()] = std::hash<std::string>{}(bytes);
       }
     }
     return files;
   }
+
+  std::string bulletin() { return run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores"}).out; }
 
   ProgramResult scores_to(const std::string& path) {
     return run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores", "-o", path});
@@ -74,7 +77,8 @@ TEST_F(OutputProgramTest, DoorsDirectoryThroughABindMountIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   // A mount namespace of this process's own, so that nothing of it is seen
   // outside or outlives the test process.
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
   }
   const std::string bound = dir + "/../" + std::filesystem::path(dir).filename().string() + ".B";
@@ -92,7 +96,8 @@ TEST_F(OutputProgramTest, DoorsDirectoryThroughABindMountIsRefused) {
   } unmount{bound};
   ASSERT_TRUE(std::filesystem::exists(bound + "/" + PLAYER_FILE));
 
-  for (const char* name : {"QSOTRAK.DAT", "WINNERS.DAT", "qsotrak.dat", "SYSTEM.TMP", "WASNOT.TXT"}) {
+  for (const char* name :
+       {"QSOTRAK.DAT", "WINNERS.DAT", "qsotrak.dat", "SYSTEM.TMP", "WASNOT.TXT"}) {
     const std::string path = bound + "/" + name;
     SCOPED_TRACE(path);
     const ProgramResult run = scores_to(path);
@@ -102,7 +107,7 @@ TEST_F(OutputProgramTest, DoorsDirectoryThroughABindMountIsRefused) {
   EXPECT_EQ(door_files(), door_files_);
   const ProgramResult run = scores_to(bound + "/bulletin.txt");
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(read_file("bulletin.txt"), run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores"}).out);
+  EXPECT_EQ(read_file("bulletin.txt"), bulletin());
 }
 
 // A symbolic link to the door's directory leads to the door's files; a
@@ -121,7 +126,7 @@ TEST_F(OutputProgramTest, LinksToTheDoorsDirectoryAndToItsFiles) {
   ASSERT_EQ(::link(PLAYER_FILE, "web/players.dat"), 0);
   const ProgramResult run = scores_to("web/players.dat");
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(read_file("web/players.dat"), run_binary({QSOTRAK_SYSOP_BINARY, "-C", dir, "scores"}).out);
+  EXPECT_EQ(read_file("web/players.dat"), bulletin());
   EXPECT_EQ(door_files(), door_files_);
 }
 
