@@ -74,6 +74,8 @@ class QuietHost : public Host {
     real_->log_write(name, line);
   }
   int process_id() override { return real_->process_id(); }
+  bool process_gone(int pid) override { return real_->process_gone(pid); }
+  std::string machine_name() override { return real_->machine_name(); }
 
  private:
   std::unique_ptr<Host> real_;

@@ -64,6 +64,48 @@ class NotingFile : public File {
   std::string name_;
 };
 
+// A directory's failures are noted on its names joined to its path.
+class NotingDirectory : public Directory {
+ public:
+  NotingDirectory(std::unique_ptr<Directory> inner, std::string path)
+      : inner_(std::move(inner)), path_(std::move(path)) {}
+
+  FileId id() const override { return inner_->id(); }
+  bool status(const std::string& name, bool follow, FileStatus& status) override {
+    return noted(inner_->status(name, follow, status), "look at", joined(name));
+  }
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
+    std::unique_ptr<File> f = inner_->open(name, mode);
+    if (f == nullptr) {
+      note("open", joined(name));
+      return nullptr;
+    }
+    return std::make_unique<NotingFile>(std::move(f), joined(name));
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    return noted(inner_->rename(from, to), "rename", joined(from) + " to " + joined(to));
+  }
+  bool remove(const std::string& name) override {
+    return noted(inner_->remove(name), "remove", joined(name));
+  }
+  bool exists_read_write(const std::string& name) override {
+    return inner_->exists_read_write(name);
+  }
+  bool list(std::vector<std::string>& names) override {
+    return noted(inner_->list(names), "list", path_);
+  }
+  bool remove_on_stop_signal(const std::string& name) override {
+    return noted(inner_->remove_on_stop_signal(name), "mark for removal", joined(name));
+  }
+  void keep_on_stop_signal() override { inner_->keep_on_stop_signal(); }
+
+ private:
+  std::string joined(const std::string& name) const { return path_in(path_, name); }
+
+  std::unique_ptr<Directory> inner_;
+  std::string path_;
+};
+
 class NotingFileSystem : public FileSystem {
  public:
   explicit NotingFileSystem(FileSystem& inner) : inner_(inner) {}
@@ -99,11 +141,13 @@ class NotingFileSystem : public FileSystem {
   bool change_directory(const std::string& dir) override {
     return noted(inner_.change_directory(dir), "change to", dir);
   }
-  bool kind_of(const std::string& name, FileKind& kind) override {
-    return noted(inner_.kind_of(name, kind), "look at", name);
-  }
-  bool resolve_path(const std::string& name, std::string& resolved) override {
-    return noted(inner_.resolve_path(name, resolved), "resolve", name);
+  std::unique_ptr<Directory> open_directory(const std::string& path) override {
+    std::unique_ptr<Directory> d = inner_.open_directory(path);
+    if (d == nullptr) {
+      note("open", path);
+      return nullptr;
+    }
+    return std::make_unique<NotingDirectory>(std::move(d), path);
   }
 
  private:

@@ -1,5 +1,6 @@
 // Files as the door reaches them: a FileSystem opens files by name in the
-// current directory, renames and removes them; a File reads and writes at
+// current directory, renames and removes them; a Directory does the same
+// for the names in one directory opened once; a File reads and writes at
 // given offsets, flushes to disk and takes a record lock. The door reaches
 // the one FileSystem of the installed host through host().files(); the
 // POSIX one is made by make_posix_file_system(), the simulated one that tests
@@ -36,6 +37,20 @@ enum class OpenMode {
 
 // What a name in the file system is.
 enum class FileKind { missing, regular, directory, symlink, other };
+
+// Which file a name leads to: the device and the inode number the system
+// knows it by, the same through every name and every mount of it.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// What a name is, and which file when it is there.
+struct FileStatus {
+  FileKind kind = FileKind::missing;
+  FileId id;  // all zero when missing
+};
 
 class File {
  public:
@@ -79,6 +94,42 @@ class File {
   virtual bool close() = 0;
 };
 
+// A directory opened once. Its names are reached through it, without
+// looking its path up again: what that path leads to later (the directory
+// moved away, a symbolic link put in its place) changes nothing here. Names
+// are plain names in it, without a slash; "." is the directory itself.
+// Destroying it closes it.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+
+  // The directory itself, as it was opened.
+  virtual FileId id() const = 0;
+  // What `name` in it is: with `follow` false, a symbolic link at it is
+  // told as one; with `follow` true, the file it leads to is told (missing
+  // for a link that leads nowhere). False when that cannot be found out.
+  virtual bool status(const std::string& name, bool follow, FileStatus& status) = 0;
+  // As FileSystem's open, rename, remove, exists_read_write and
+  // list_directory, for names in this directory; rename flushes it.
+  virtual std::unique_ptr<File> open(const std::string& name, OpenMode mode) = 0;
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  virtual bool exists_read_write(const std::string& name) = 0;
+  virtual bool list(std::vector<std::string>& names) = 0;
+
+  // From now on a hang-up, termination or interrupt signal removes `name`
+  // from this directory and then ends the program as that signal does by
+  // default (where otherwise it only makes the caller count as gone); a
+  // signal that came before ends it so at once. For a scratch file that
+  // only the program's own run would finish. One name in the whole
+  // process: a later call replaces it. False, with nothing changed, for a
+  // name too long (ENAMETOOLONG).
+  virtual bool remove_on_stop_signal(const std::string& name) = 0;
+  // Stop signals go back to making the caller count as gone, nothing
+  // removed. Also when this directory is destroyed.
+  virtual void keep_on_stop_signal() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -106,15 +157,19 @@ class FileSystem {
   virtual bool list_directory(const std::string& dir, std::vector<std::string>& names) = 0;
   // Makes `dir` the current directory, which relative names refer to.
   virtual bool change_directory(const std::string& dir) = 0;
-  // What `name` is, without following a symbolic link at it: missing, or
-  // what is there. False when that cannot be found out (a directory on the
-  // way that may not be searched).
-  virtual bool kind_of(const std::string& name, FileKind& kind) = 0;
-  // The existing `name` as an absolute path without symbolic links, "." or
-  // ".." in it.
-  virtual bool resolve_path(const std::string& name, std::string& resolved) = 0;
+  // Opens the directory `path` (relative to the current directory, or a
+  // path; symbolic links on the way and at its end are followed). Null when
+  // it cannot be opened, ENOTDIR for something that is no directory.
+  virtual std::unique_ptr<Directory> open_directory(const std::string& path) = 0;
 };
 
 std::unique_ptr<FileSystem> make_posix_file_system();
+
+// The path of `name` in the directory opened as `dir`, as a person reads
+// it: the name alone for the current directory.
+inline std::string path_in(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
 
 }  // namespace qsotrak

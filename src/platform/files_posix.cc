@@ -1,6 +1,8 @@
 // The door's files on Linux: plain file descriptors with pread and pwrite at
 // explicit offsets, fsync, rename followed by an fsync of the directory,
-// fcntl record locks, and copy_file_range for copying between files.
+// fcntl record locks, and copy_file_range for copying between files. Names
+// are opened relative to a directory descriptor (AT_FDCWD for the current
+// directory), which the directories of directory_posix.cc share.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -9,11 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/posix_files.h"
 
 namespace qsotrak {
 
@@ -31,10 +33,10 @@ constexpr size_t COPY_BUFFER = 64 * 1024;
 // permission bits is the door's read-only file (as the read-only attribute
 // is on DOS), whoever runs it. This keeps a sysop's write-protected data
 // file safe from a door run as root, and makes it behave as for any user.
-bool root_denies(const char* name, bool want_read, bool want_write) {
+bool root_denies(int dir, const char* name, bool want_read, bool want_write) {
   if (geteuid() != 0) return false;
   struct stat st;
-  if (stat(name, &st) != 0) return false;  // missing: nothing to protect
+  if (fstatat(dir, name, &st, 0) != 0) return false;  // missing: nothing to protect
   if (want_write && (st.st_mode & 0222) == 0) return true;
   if (want_read && (st.st_mode & 0444) == 0) return true;
   return false;
@@ -239,54 +241,12 @@ int not_regular(mode_t mode) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
-    int flags = O_CLOEXEC;
-    bool reads = true, writes = true;
-    const bool regular_only = mode == OpenMode::append_regular;
-    switch (mode) {
-      case OpenMode::read: flags |= O_RDONLY; writes = false; break;
-      case OpenMode::read_write: flags |= O_RDWR; break;
-      case OpenMode::create: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::create_empty: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-      case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; reads = false; break;
-      case OpenMode::append_regular:
-        flags |= O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY;
-        reads = false;
-        break;
-      case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    }
-    if (root_denies(name.c_str(), reads, writes)) {
-      errno = EACCES;
-      return nullptr;
-    }
-    // A device is not even opened, for opening one may act on it; what
-    // turns up in its place meanwhile is caught after the open.
-    struct stat st;
-    if (regular_only && stat(name.c_str(), &st) == 0 && not_regular(st.st_mode) != 0) {
-      errno = not_regular(st.st_mode);
-      return nullptr;
-    }
-    const int fd = ::open(name.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) == 0) {
-      const int refused = regular_only ? not_regular(st.st_mode) : S_ISDIR(st.st_mode) ? EISDIR : 0;
-      if (refused != 0) {
-        ::close(fd);
-        errno = refused;
-        return nullptr;
-      }
-    }
-    return std::make_unique<PosixFile>(fd);
+    return posix::open_at(AT_FDCWD, name, mode);
   }
 
   bool rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    const int dir = ::open(directory_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    const bool synced = fsync(dir) == 0;
-    const int saved = errno;
-    ::close(dir);
-    errno = saved;
-    return synced;
+    return posix::sync_directory_at(AT_FDCWD, directory_of(to));
   }
 
   bool remove(const std::string& name) override { return unlink(name.c_str()) == 0; }
@@ -294,7 +254,7 @@ class PosixFileSystem : public FileSystem {
   bool exists(const std::string& name) override { return access(name.c_str(), F_OK) == 0; }
 
   bool exists_read_write(const std::string& name) override {
-    return access(name.c_str(), R_OK | W_OK) == 0 && !root_denies(name.c_str(), true, true);
+    return posix::may_read_write_at(AT_FDCWD, name);
   }
 
   bool copy(File& from, uint64_t from_offset, File& to, uint64_t to_offset,
@@ -323,51 +283,98 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool list_directory(const std::string& dir, std::vector<std::string>& names) override {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return false;
-    names.clear();
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-      const std::string_view entry(e->d_name);
-      if (entry != "." && entry != "..") names.emplace_back(entry);
-    }
-    const int error = errno;
-    closedir(d);
-    errno = error;
-    return error == 0;
+    return posix::list_at(AT_FDCWD, dir.empty() ? "." : dir, names);
   }
 
   bool change_directory(const std::string& dir) override { return ::chdir(dir.c_str()) == 0; }
 
-  bool kind_of(const std::string& name, FileKind& kind) override {
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0) {
-      if (errno != ENOENT) return false;
-      kind = FileKind::missing;
-      return true;
-    }
-    if (S_ISREG(st.st_mode)) {
-      kind = FileKind::regular;
-    } else if (S_ISDIR(st.st_mode)) {
-      kind = FileKind::directory;
-    } else if (S_ISLNK(st.st_mode)) {
-      kind = FileKind::symlink;
-    } else {
-      kind = FileKind::other;
-    }
-    return true;
-  }
-
-  bool resolve_path(const std::string& name, std::string& resolved) override {
-    char* path = realpath(name.c_str(), nullptr);
-    if (path == nullptr) return false;
-    resolved = path;
-    std::free(path);
-    return true;
+  std::unique_ptr<Directory> open_directory(const std::string& path) override {
+    return posix::open_directory(path);
   }
 };
 
 }  // namespace
+
+namespace posix {
+
+std::unique_ptr<File> open_at(int dir, const std::string& name, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  bool reads = true, writes = true;
+  const bool regular_only = mode == OpenMode::append_regular;
+  switch (mode) {
+    case OpenMode::read: flags |= O_RDONLY; writes = false; break;
+    case OpenMode::read_write: flags |= O_RDWR; break;
+    case OpenMode::create: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::create_empty: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_APPEND; reads = false; break;
+    case OpenMode::append_regular:
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY;
+      reads = false;
+      break;
+    case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+  }
+  if (root_denies(dir, name.c_str(), reads, writes)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  // A device is not even opened, for opening one may act on it; what
+  // turns up in its place meanwhile is caught after the open.
+  struct stat st;
+  if (regular_only && fstatat(dir, name.c_str(), &st, 0) == 0 && not_regular(st.st_mode) != 0) {
+    errno = not_regular(st.st_mode);
+    return nullptr;
+  }
+  const int fd = ::openat(dir, name.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) == 0) {
+    const int refused = regular_only ? not_regular(st.st_mode) : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (refused != 0) {
+      ::close(fd);
+      errno = refused;
+      return nullptr;
+    }
+  }
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool may_read_write_at(int dir, const std::string& name) {
+  return faccessat(dir, name.c_str(), R_OK | W_OK, 0) == 0 &&
+         !root_denies(dir, name.c_str(), true, true);
+}
+
+bool list_at(int dir, const std::string& path, std::vector<std::string>& names) {
+  const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  names.clear();
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string_view entry(e->d_name);
+    if (entry != "." && entry != "..") names.emplace_back(entry);
+  }
+  const int error = errno;
+  closedir(d);
+  errno = error;
+  return error == 0;
+}
+
+bool sync_directory_at(int dir, const std::string& path) {
+  const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
+}  // namespace posix
 
 std::unique_ptr<FileSystem> make_posix_file_system() {
   return std::make_unique<PosixFileSystem>();

@@ -244,43 +244,6 @@ TEST_F(PosixFilesTest, CreateNewMakesAFileThatWasNotThere) {
   EXPECT_FALSE(file_exists("NOWHERE.DAT"));
 }
 
-TEST_F(PosixFilesTest, TellsWhatANameIsWithoutFollowingALink) {
-  write_file("A.DAT", "a");
-  std::filesystem::create_directory("DIR");
-  ASSERT_EQ(symlink("A.DAT", "LINK.DAT"), 0);
-  ASSERT_EQ(mkfifo("FIFO", 0666), 0);
-  struct Case {
-    const char* name;
-    FileKind kind;
-  };
-  for (const Case& c : {Case{"A.DAT", FileKind::regular}, Case{"DIR", FileKind::directory},
-                        Case{"LINK.DAT", FileKind::symlink}, Case{"FIFO", FileKind::other},
-                        Case{"/dev/null", FileKind::other}, Case{"MISSING", FileKind::missing},
-                        Case{"DIR/MISSING", FileKind::missing}}) {
-    SCOPED_TRACE(c.name);
-    FileKind kind = FileKind::regular;
-    ASSERT_TRUE(fs->kind_of(c.name, kind));
-    EXPECT_EQ(kind, c.kind);
-  }
-  FileKind kind;
-  EXPECT_FALSE(fs->kind_of("A.DAT/X", kind));
-  EXPECT_EQ(errno, ENOTDIR);
-}
-
-TEST_F(PosixFilesTest, ResolvesAPathToItsOneAbsoluteName) {
-  std::filesystem::create_directories("door/sub");
-  ASSERT_EQ(symlink("door", "alias"), 0);
-  const std::string door = std::filesystem::canonical("door").string();
-  std::string resolved;
-  for (const char* name : {"door", "./door", "alias", "door/sub/..", "alias/sub/../."}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs->resolve_path(name, resolved));
-    EXPECT_EQ(resolved, door);
-  }
-  EXPECT_FALSE(fs->resolve_path("missing/x", resolved));
-  EXPECT_EQ(errno, ENOENT);
-}
-
 TEST_F(PosixFilesTest, WriteProtectedFileIsNeverOpenedForWriting) {
   write_file("SYSTEM.DAT", "x");
   EXPECT_TRUE(fs->exists_read_write("SYSTEM.DAT"));

@@ -122,6 +122,11 @@ class Host {
   virtual void log_write(const std::string& name, std::string_view line) = 0;
   // This run's process number.
   virtual int process_id() = 0;
+  // Whether no process numbered `pid` runs on this machine any more.
+  virtual bool process_gone(int pid) = 0;
+  // This machine's name (its host name), to tell apart runs on machines
+  // that share a directory; never empty.
+  virtual std::string machine_name() = 0;
 };
 
 // The installed host. host() must not be called before set_host().

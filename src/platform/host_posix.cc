@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -249,6 +250,15 @@ class PosixHost : public Host {
   }
 
   int process_id() override { return static_cast<int>(getpid()); }
+
+  // kill with no signal only asks; a process of another user answers EPERM.
+  bool process_gone(int pid) override { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+  std::string machine_name() override {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+  }
 
  private:
   // --- local keyboard ------------------------------------------------------

@@ -16,10 +16,11 @@
 namespace qsotrak {
 
 // Creates the POSIX host and installs its signal handlers: SIGHUP, SIGTERM and
-// SIGINT make the caller count as gone; SIGPIPE and SIGXFSZ are ignored (a
-// write beyond the file size limit fails with EFBIG); fatal signals
-// restore the terminal and then take their default action. At most one lives
-// at a time.
+// SIGINT make the caller count as gone (or, while a file is marked for them,
+// take it away and end the program: Directory::remove_on_stop_signal);
+// SIGPIPE and SIGXFSZ are ignored (a write beyond the file size limit fails
+// with EFBIG); fatal signals restore the terminal and then take their
+// default action. At most one lives at a time.
 std::unique_ptr<Host> make_posix_host();
 
 // A program's main on the POSIX host: installs it, runs `program`, which

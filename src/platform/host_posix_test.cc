@@ -221,6 +221,84 @@ TEST_F(PosixHostFilesTest, LogIsWrittenOnlyToARegularFileAndNeverWaits) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A file marked for a stop signal is taken away by one, and the signal
+// then ends the program as it does by default; one that came before the
+// marking ends it at the marking. Unmarked, or its directory closed, a stop
+// signal only makes the caller count as gone.
+TEST_F(PosixHostFilesTest, StopSignalTakesAwayTheFileMarkedForItAndEndsTheProgram) {
+  struct Case {
+    const char* what;
+    int sig;
+    bool before;  // the signal comes before the marking
+    bool unmark;  // the mark is taken off again, by keep or by closing
+    bool close;
+  };
+  const Case cases[] = {
+      {"hang-up", SIGHUP, false, false, false},
+      {"termination", SIGTERM, false, false, false},
+      {"interrupt", SIGINT, false, false, false},
+      {"termination before the marking", SIGTERM, true, false, false},
+      {"mark taken off", SIGTERM, false, true, false},
+      {"directory closed", SIGINT, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("SCRATCH.tmp", "part");
+    int null_fd = open("/dev/null", O_RDWR);
+    ChildRun run = run_child(null_fd, null_fd, {}, [&](Failures& f) {
+      auto h = make_posix_host();
+      auto here = h->files().open_directory(".");
+      CHILD_CHECK(f, here != nullptr);
+      if (here == nullptr) return;
+      if (c.before) {
+        raise(c.sig);
+        CHILD_CHECK(f, h->caller_gone());
+      }
+      CHILD_CHECK(f, here->remove_on_stop_signal("SCRATCH.tmp"));
+      if (c.close) {
+        here.reset();
+      } else if (c.unmark) {
+        here->keep_on_stop_signal();
+      }
+      if (!c.before) raise(c.sig);
+      CHILD_CHECK(f, h->caller_gone());
+    });
+    close(null_fd);
+    if (c.unmark) {
+      expect_clean_exit(run);
+      EXPECT_EQ(read_file("SCRATCH.tmp"), "part");
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.sig)
+          << "status " << run.status << " " << run.failures;
+      EXPECT_FALSE(file_exists("SCRATCH.tmp"));
+    }
+  }
+  auto fs = make_posix_file_system();
+  auto here = fs->open_directory(".");
+  EXPECT_FALSE(here->remove_on_stop_signal(std::string(300, 'x')));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+// A process that has ended and been waited for is gone; this one, and one
+// of another user (init), are not.
+TEST_F(PosixHostFilesTest, TellsWhetherAProcessIsGone) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  int null_fd = open("/dev/null", O_RDWR);
+  ChildRun run = run_child(null_fd, null_fd, {}, [&](Failures& f) {
+    auto h = make_posix_host();
+    CHILD_CHECK(f, h->process_gone(ended));
+    CHILD_CHECK(f, !h->process_gone(h->process_id()));
+    CHILD_CHECK(f, !h->process_gone(getppid()));
+    CHILD_CHECK(f, !h->process_gone(1));
+    CHILD_CHECK(f, !h->machine_name().empty());
+  });
+  close(null_fd);
+  expect_clean_exit(run);
+}
+
 // Beyond the file size limit (ulimit -f) a write fails, as on a full disk,
 // and the program goes on: SIGXFSZ does not kill it.
 TEST_F(PosixHostFilesTest, WriteBeyondTheFileSizeLimitIsAFileError) {

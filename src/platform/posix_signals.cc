@@ -1,10 +1,13 @@
 #include "platform/posix_signals.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace qsotrak::posix {
 
@@ -12,7 +15,15 @@ namespace {
 
 volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t hangup_flag = 0;
+volatile sig_atomic_t last_stop_signal = 0;
+volatile sig_atomic_t installed = 0;
 int wake_pipe[2] = {-1, -1};
+
+// The file a stop signal removes: set by the main flow only while
+// `removal_armed` is 0, so that the handler never reads it half written.
+volatile sig_atomic_t removal_armed = 0;
+volatile sig_atomic_t removal_dir = -1;
+char removal_name[NAME_MAX + 1];
 
 // Saved settings of standard input and output and of a line handed over on
 // a descriptor of its own. Written only by the main flow; the fatal-signal
@@ -50,10 +61,28 @@ void restore_terminals_now() {
   }
 }
 
+// Removes the armed file, puts the terminals back and ends the program by
+// `sig`'s default action: raised here, it comes as soon as it is no longer
+// blocked, which in its own handler is when the handler returns.
+void end_removing(int sig) {
+  if (removal_armed) {
+    unlinkat(removal_dir, removal_name, 0);
+    removal_armed = 0;
+  }
+  restore_terminals_now();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  raise(sig);
+}
+
 void on_stop_signal(int sig) {
   int saved_errno = errno;
   stop_flag = 1;
+  last_stop_signal = sig;
   if (sig == SIGHUP) hangup_flag = 1;
+  if (removal_armed) end_removing(sig);
   if (wake_pipe[1] >= 0) {
     char byte = 1;
     ssize_t ignored = write(wake_pipe[1], &byte, 1);
@@ -84,6 +113,7 @@ void install(int sig, void (*handler)(int), int flags) {
 void install_signal_handlers() {
   stop_flag = 0;
   hangup_flag = 0;
+  last_stop_signal = 0;
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     wake_pipe[0] = wake_pipe[1] = -1;
   }
@@ -94,9 +124,12 @@ void install_signal_handlers() {
   // A write beyond the file size limit (ulimit -f) then fails with EFBIG,
   // a file error like a full disk, instead of killing the program.
   install(SIGXFSZ, SIG_IGN, 0);
+  installed = 1;
 }
 
 void remove_signal_handlers() {
+  installed = 0;
+  removal_armed = 0;
   for (int i = saved_count - 1; i >= 0; --i) {
     sigaction(saved_actions[i].sig, &saved_actions[i].action, nullptr);
   }
@@ -105,6 +138,27 @@ void remove_signal_handlers() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+}
+
+bool remove_on_stop_signal(int dir_fd, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length >= sizeof removal_name) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal_dir = dir_fd;
+  std::memcpy(removal_name, name, length + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal_armed = 1;
+  if (installed && stop_flag) end_removing(last_stop_signal);
+  return true;
+}
+
+void keep_on_stop_signal(int dir_fd) {
+  if (removal_dir == dir_fd) removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 bool stop_signalled() { return stop_flag != 0; }

@@ -1,6 +1,7 @@
 // The process-wide side of the POSIX host: signal handlers, the wake-up pipe
-// they write to, and the terminal settings that must be given back on every
-// way out, fatal signals included. Only host_posix.cc uses this.
+// they write to, the terminal settings that must be given back on every
+// way out, fatal signals included, and the one file that a stop signal
+// removes. Only host_posix.cc and the POSIX directories use this.
 #pragma once
 
 #include <termios.h>
@@ -15,6 +16,19 @@ namespace qsotrak::posix {
 void install_signal_handlers();
 // Puts back the dispositions found at install time and closes the pipe.
 void remove_signal_handlers();
+
+// From now on a stop signal (SIGHUP, SIGTERM, SIGINT) removes `name` from
+// the directory open on `dir_fd`, puts the terminal settings back and ends
+// the program by the signal's default action, instead of only setting the
+// flags; a stop signal that came since the handlers were installed ends it
+// so at once. One name at a time: a later call replaces it. False
+// (ENAMETOOLONG), nothing changed, for a name longer than a file name may
+// be. The handler does no more than unlinkat, tcsetattr, sigaction and
+// raise on what is set here.
+bool remove_on_stop_signal(int dir_fd, const char* name);
+// Stop signals only set the flags again, when the name set is one in the
+// directory open on `dir_fd`.
+void keep_on_stop_signal(int dir_fd);
 
 // A hang-up, termination or interrupt signal has arrived.
 bool stop_signalled();

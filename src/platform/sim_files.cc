@@ -100,6 +100,75 @@ class SimFile : public File {
   bool locked_ = false;
 };
 
+// A directory of the real files, its operations recorded and failed as the
+// file system's are, on its names joined to its path.
+class SimDirectory : public Directory {
+ public:
+  SimDirectory(SimFileSystem& fs, std::unique_ptr<Directory> real, std::string path)
+      : fs_(fs), real_(std::move(real)), path_(std::move(path)) {}
+  ~SimDirectory() override { forget_stop_removal(); }
+
+  FileId id() const override { return real_->id(); }
+
+  bool status(const std::string& name, bool follow, FileStatus& status) override {
+    if (!fs_.begin(FileOp::status, joined(name), "", 0, 0, false)) return false;
+    return fs_.finish(real_->status(name, follow, status));
+  }
+
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
+    const bool mutates = mode != OpenMode::read && mode != OpenMode::read_write;
+    if (!fs_.begin(FileOp::open, joined(name), "", 0, 0, mutates)) return nullptr;
+    std::unique_ptr<File> real = real_->open(name, mode);
+    if (!fs_.finish(real != nullptr)) return nullptr;
+    return std::make_unique<SimFile>(fs_, std::move(real), joined(name));
+  }
+
+  bool rename(const std::string& from, const std::string& to) override {
+    if (!fs_.begin(FileOp::rename, joined(from), joined(to), 0, 0, true)) return false;
+    return fs_.finish(real_->rename(from, to));
+  }
+
+  bool remove(const std::string& name) override {
+    if (!fs_.begin(FileOp::remove, joined(name), "", 0, 0, true)) return false;
+    return fs_.finish(real_->remove(name));
+  }
+
+  bool exists_read_write(const std::string& name) override {
+    return real_->exists_read_write(name);
+  }
+
+  bool list(std::vector<std::string>& names) override {
+    if (!fs_.begin(FileOp::list, path_, "", 0, 0, false)) return false;
+    return fs_.finish(real_->list(names));
+  }
+
+  bool remove_on_stop_signal(const std::string& name) override {
+    if (!fs_.begin(FileOp::on_stop, joined(name), "", 0, 0, false)) return false;
+    if (!fs_.finish(real_->remove_on_stop_signal(name))) return false;
+    fs_.stop_removal_ = joined(name);
+    fs_.stop_removal_owner_ = this;
+    return true;
+  }
+
+  void keep_on_stop_signal() override {
+    real_->keep_on_stop_signal();
+    forget_stop_removal();
+  }
+
+ private:
+  std::string joined(const std::string& name) const { return path_in(path_, name); }
+
+  void forget_stop_removal() {
+    if (fs_.stop_removal_owner_ != this) return;
+    fs_.stop_removal_.clear();
+    fs_.stop_removal_owner_ = nullptr;
+  }
+
+  SimFileSystem& fs_;
+  std::unique_ptr<Directory> real_;
+  std::string path_;
+};
+
 SimFileSystem::SimFileSystem() : real_(make_posix_file_system()) {}
 
 void SimFileSystem::fail(FileOp op, int nth, int error, const std::string& name) {
@@ -208,14 +277,11 @@ bool SimFileSystem::change_directory(const std::string& dir) {
   return finish(real_->change_directory(dir));
 }
 
-bool SimFileSystem::kind_of(const std::string& name, FileKind& kind) {
-  if (!begin(FileOp::kind, name, "", 0, 0, false)) return false;
-  return finish(real_->kind_of(name, kind));
-}
-
-bool SimFileSystem::resolve_path(const std::string& name, std::string& resolved) {
-  if (!begin(FileOp::resolve, name, "", 0, 0, false)) return false;
-  return finish(real_->resolve_path(name, resolved));
+std::unique_ptr<Directory> SimFileSystem::open_directory(const std::string& path) {
+  if (!begin(FileOp::open_dir, path, "", 0, 0, false)) return nullptr;
+  std::unique_ptr<Directory> real = real_->open_directory(path);
+  if (!finish(real != nullptr)) return nullptr;
+  return std::make_unique<SimDirectory>(*this, std::move(real), path);
 }
 
 }  // namespace qsotrak

@@ -13,8 +13,13 @@
 
 namespace qsotrak {
 
+// The operations as recorded and failed. A directory's open, rename,
+// remove and list are those of the file system, on the name joined to the
+// directory's path (web/scores.html); open_dir opens a directory, status
+// looks at a name in it, on_stop sets the name that a stop signal removes.
 enum class FileOp {
-  open, read, write, sync, close, rename, remove, lock, truncate, copy, list, chdir, kind, resolve
+  open, read, write, sync, close, rename, remove, lock, truncate, copy, list, chdir, open_dir,
+  status, on_stop
 };
 
 // Thrown by a crash that the test asked for, in place of the change to the
@@ -61,6 +66,9 @@ class SimFileSystem : public FileSystem {
   int mutations() const { return mutations_; }
   // Events of kind `op`, on `name` when given.
   int count(FileOp op, const std::string& name = "") const;
+  // The name (joined to its directory's path) that a stop signal would
+  // remove now, or "".
+  const std::string& stop_removal() const { return stop_removal_; }
 
   // --- FileSystem ----------------------------------------------------------
   std::unique_ptr<File> open(const std::string& name, OpenMode mode) override;
@@ -72,14 +80,14 @@ class SimFileSystem : public FileSystem {
             uint64_t size) override;
   bool list_directory(const std::string& dir, std::vector<std::string>& names) override;
   bool change_directory(const std::string& dir) override;
-  bool kind_of(const std::string& name, FileKind& kind) override;
-  bool resolve_path(const std::string& name, std::string& resolved) override;
+  std::unique_ptr<Directory> open_directory(const std::string& path) override;
 
   // Whether this process holds a record lock now.
   bool lock_held() const { return locks_held_ > 0; }
 
  private:
   friend class SimFile;
+  friend class SimDirectory;
   struct Fault {
     FileOp op;
     int nth;  // 0: every one
@@ -103,6 +111,8 @@ class SimFileSystem : public FileSystem {
   int crash_at_ = 0;        // 0: no crash to come
   int mutations_ = 0;
   int locks_held_ = 0;
+  std::string stop_removal_;
+  const void* stop_removal_owner_ = nullptr;  // the directory that set it
 };
 
 }  // namespace qsotrak

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,24 +175,64 @@ TEST_F(SimFilesTest, AViewIsReadLikeTheBytesAndFailsAsAReadWould) {
   EXPECT_EQ(errno, EIO);
 }
 
-TEST_F(SimFilesTest, LookingAtANameAndResolvingAPathAreRecordedAndCanFail) {
-  write_file("A.DAT", "a");
-  FileKind kind = FileKind::missing;
-  ASSERT_TRUE(disk.kind_of("A.DAT", kind));
-  EXPECT_EQ(kind, FileKind::regular);
-  std::string resolved;
-  ASSERT_TRUE(disk.resolve_path(".", resolved));
-  EXPECT_EQ(resolved, std::filesystem::canonical(dir).string());
+// A directory's operations are the file system's, on its names joined to
+// its path, and fail as those do.
+TEST_F(SimFilesTest, DirectoryOperationsAreRecordedAndCanFail) {
+  std::filesystem::create_directory("web");
+  auto web = disk.open_directory("web");
+  ASSERT_NE(web, nullptr);
+  auto f = web->open("A.TMP", OpenMode::create_new);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->write_at(0, "new", 3));
+  ASSERT_TRUE(web->remove_on_stop_signal("A.TMP"));
+  EXPECT_EQ(disk.stop_removal(), "web/A.TMP");
+  web->keep_on_stop_signal();
+  EXPECT_EQ(disk.stop_removal(), "");
+  ASSERT_TRUE(web->rename("A.TMP", "a.html"));
+  FileStatus st;
+  ASSERT_TRUE(web->status("a.html", false, st));
+  EXPECT_EQ(st.kind, FileKind::regular);
+  std::vector<std::string> names;
+  ASSERT_TRUE(web->list(names));
+  EXPECT_EQ(names, std::vector<std::string>{"a.html"});
+  EXPECT_EQ(read_file("web/a.html"), "new");
 
-  disk.fail(FileOp::kind, 1, EACCES, "A.DAT");
-  disk.fail(FileOp::resolve, 1, EACCES);
-  EXPECT_FALSE(disk.kind_of("A.DAT", kind));
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_FALSE(disk.resolve_path(".", resolved));
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_TRUE(disk.kind_of("A.DAT", kind));
-  EXPECT_EQ(disk.count(FileOp::kind, "A.DAT"), 3);
-  EXPECT_EQ(disk.count(FileOp::resolve), 2);
+  std::vector<FileOp> ops;
+  for (const auto& e : disk.events) ops.push_back(e.op);
+  EXPECT_EQ(ops, (std::vector<FileOp>{FileOp::open_dir, FileOp::open, FileOp::write,
+                                      FileOp::on_stop, FileOp::rename, FileOp::status,
+                                      FileOp::list}));
+  EXPECT_EQ(disk.events[4].name, "web/A.TMP");
+  EXPECT_EQ(disk.events[4].to, "web/a.html");
+
+  struct Case {
+    FileOp op;
+    std::function<bool()> run;
+  };
+  const Case cases[] = {
+      {FileOp::open_dir, [&] { return disk.open_directory("web") != nullptr; }},
+      {FileOp::status, [&] { return web->status("a.html", true, st); }},
+      {FileOp::open, [&] { return web->open("a.html", OpenMode::read) != nullptr; }},
+      {FileOp::rename, [&] { return web->rename("a.html", "b.html"); }},
+      {FileOp::remove, [&] { return web->remove("a.html"); }},
+      {FileOp::list, [&] { return web->list(names); }},
+      {FileOp::on_stop, [&] { return web->remove_on_stop_signal("a.html"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    disk.clear_faults();
+    disk.fail(c.op, 1, EACCES);
+    errno = 0;
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(disk.stop_removal(), "") << "a failed marking marks nothing";
+  EXPECT_EQ(read_file("web/a.html"), "new");
+  // Destroyed, a directory marks nothing any more.
+  disk.clear_faults();
+  ASSERT_TRUE(web->remove_on_stop_signal("a.html"));
+  web.reset();
+  EXPECT_EQ(disk.stop_removal(), "");
 }
 
 }  // namespace

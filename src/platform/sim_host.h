@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,13 @@ class SimHost : public Host {
   FileSystem& files() override { return *noted_disk_; }
   void log_write(const std::string& name, std::string_view line) override;
   int process_id() override { return 4242; }
+  // Every process but this one and those of `live_processes` is gone.
+  bool process_gone(int pid) override {
+    return pid != process_id() && live_processes.count(pid) == 0;
+  }
+  std::string machine_name() override { return "node1"; }
+
+  std::set<int> live_processes;
 
   SimFileSystem disk;
   // Every line written to a log, without its line end, and the name of the

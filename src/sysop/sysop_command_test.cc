@@ -284,7 +284,7 @@ TEST_F(SysopCommandTest, CommandsThatReadTheCompetitionRefuseANonDoorDirectory) 
 TEST_F(SysopCommandTest, OutputScratchFileIsNeverWrittenThroughALink) {
   write_competition(small_competition());
   write_file("victim.txt", "kept");
-  const std::string scratch = ".scores.txt." + std::to_string(sim.process_id()) + ".tmp";
+  const std::string scratch = ".scores.txt.node1." + std::to_string(sim.process_id()) + ".tmp";
   ASSERT_EQ(::symlink("victim.txt", scratch.c_str()), 0);
   const Run run = sysop({"scores", "-o", "scores.txt"});
   EXPECT_EQ(run.code, 0) << run.err;

@@ -22,6 +22,7 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
   ~RunningProgram();
 
+  int pid() const { return pid_; }
   // Whether it has ended by now, without waiting.
   bool ended();
   // Waits for its end.
