@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/program_exit.h"
 #include "records/data_files.h"
+#include "records/needed_states.h"
 #include "records/shared_files.h"
 #include "records/system_files.h"
 #include "sysop/file_writes.h"
@@ -325,6 +326,9 @@ int run_import(const ImportRequest& request) {
   report.other_stations = log.other_stations;
   report.all = a.plan.all;
   report.categories = a.plan.categories;
+  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
+    report.still_needed[static_cast<size_t>(c)] = needed_states(a.plan.after, c);
+  }
   report.passed_over = log.passed_over;
   report.damaged = log.damaged;
   StationPlaces places = log.places;

@@ -15,6 +15,8 @@ using Json = nlohmann::ordered_json;  // keys in the report's own order
 constexpr Category YL = FIRST_MODE_CATEGORY + 5;
 // How many other stations the text names; JSON has all.
 constexpr size_t TEXT_LIST_LIMIT = 20;
+// How many needed states' codes a line of the text holds.
+constexpr size_t NEEDED_PER_LINE = 20;
 // The most marks a record has: 50 states in 16 categories.
 constexpr int MOST_MARKS = STATE_COUNT * 16;
 
@@ -153,6 +155,20 @@ std::string import_report_text(const ImportReport& r) {
     }
   }
 
+  out += "\nStill needed\n";
+  for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {
+    const std::vector<StateIndex>& needed = r.still_needed[index(c)];
+    out += formatted("%-10s %2zu ", shown_cp437(import_category_label(c, r.eighth_mode)).c_str(),
+                     needed.size());
+    if (needed.empty()) out += " none";
+    // 20 codes a line, so that the report stays within 80 columns.
+    for (size_t i = 0; i < needed.size(); ++i) {
+      if (i > 0 && i % NEEDED_PER_LINE == 0) out += "\n" + std::string(13, ' ');
+      out += std::string(" ") + STATE_CODES[needed[i]];
+    }
+    out += "\n";
+  }
+
   int64_t passed = 0;
   for (int64_t n : r.passed_over) passed += n;
   out += "\nPassed over: " + counted(passed, "contact", "contacts") + "\n";
@@ -216,7 +232,8 @@ std::string import_report_json(const ImportReport& r) {
                           {"already", code_list(change.already)},
                           {"count", change.count},
                           {"of", STATE_COUNT},
-                          {"left_for_board", left}});
+                          {"left_for_board", left},
+                          {"still_needed", code_list(r.still_needed[index(c)])}});
   }
   doc["categories"] = categories;
   Json passed = Json::object();

@@ -39,6 +39,9 @@ struct ImportReport {
 
   MarkChange all;
   std::array<CategoryChange, CATEGORY_COUNT> categories;  // [0] unused: see `all`
+  // The states he still needs in each band and mode after the import (as
+  // the import would leave him, in a dry run); [0] unused.
+  std::array<std::vector<StateIndex>, CATEGORY_COUNT> still_needed;
   std::array<int64_t, PASSED_OVER_KINDS> passed_over{};
   std::vector<AdifProblem> damaged;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,6 +61,28 @@ class ImportTest : public SysopTest {
            adif_record(contact({{"STATE", ""}})) +
            adif_record(contact({{"BAND", "2m"}, {"MODE", "FM"}, {"PROP_MODE", "RPT"}})) +
            adif_record(contact({{"QSO_DATE", "20251231"}}));
+  }
+
+  // The codes of every state but `marked`, 20 to a line as the report
+  // lists what is still needed.
+  static std::string all_but(const std::vector<StateIndex>& marked) {
+    std::string out;
+    int n = 0;
+    for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+      if (std::find(marked.begin(), marked.end(), s) != marked.end()) continue;
+      if (n > 0 && n % 20 == 0) out += "\n" + std::string(13, ' ');
+      out += std::string(" ") + STATE_CODES[s];
+      ++n;
+    }
+    return out.substr(1) + "\n";
+  }
+  // John's CW states after the import: his three, Ohio and Texas.
+  std::vector<StateIndex> johns_cw_after() const {
+    std::vector<StateIndex> cw;
+    for (StateIndex s = 0; s < STATE_COUNT; ++s) {
+      if (john_after().mode_marks[s] & 0x80) cw.push_back(s);
+    }
+    return cw;
   }
 
   PlayerRecord john_on_disk() const {
@@ -119,6 +142,26 @@ TEST_F(ImportTest, ReportsEachCategoryAndLeavesTheLastStateForTheBoard) {
             "RTTY           0        0   0 of 50\n"
             "20 m: 49 of 50; he completes it by marking OHIO on the board.\n"
             "\n"
+            "Still needed\n"
+            "80 m       49  AL AK AZ AR CA CO CT DE FL GA HI ID IL IN IA KS KY LA MD MA\n"
+            "              MI MN MS MO MT NE NV NH NJ NM NY NC ND OH OK OR PA RI SC SD\n"
+            "              TN TX UT VT VA WA WV WI WY\n"
+            "40 m       48  " + all_but({OHIO, TEXAS}) +
+            "30 m       50  " + all_but({}) +
+            "20 m        1  OH\n"
+            "17 m       50  " + all_but({}) +
+            "15 m       50  " + all_but({}) +
+            "12 m       50  " + all_but({}) +
+            "10 m       50  " + all_but({}) +
+            "CW         45  " + all_but(johns_cw_after()) +
+            "SSB        49  " + all_but({MAINE}) +
+            "Digital    50  " + all_but({}) +
+            "SSTV       50  " + all_but({}) +
+            "QRP        49  " + all_but({MAINE}) +
+            "YL         50  " + all_but({}) +
+            "OSCAR      50  " + all_but({}) +
+            "RTTY       50  " + all_but({}) +
+            "\n"
             "Passed over: 5 contacts\n"
             "  damaged                              1\n"
             "  relayed (repeater, internet)         1\n"
@@ -163,6 +206,7 @@ TEST_F(ImportTest, JsonGivesTheSameForScriptsAndADryRunChangesNothing) {
                           {"/categories/4/new", {"TX"}},
                           {"/categories/4/count", 49},
                           {"/categories/4/left_for_board/name", "OHIO"},
+                          {"/categories/4/still_needed", {"OH"}},
                           {"/categories/0/left_for_board", nullptr},
                           {"/categories/0/unit", "marks"},
                           {"/categories/0/new", 6},
