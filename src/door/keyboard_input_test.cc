@@ -104,10 +104,11 @@ TEST_F(KeyboardInputTest, A255ThatWasDecodedIsNoKey) {
     reset_layers_under_test();
     drop_file.line_kind = c.kind;
     drop_file.line_handle = 5;
+    sim.descriptors[5] = DescriptorKind::stream_socket;
     // The option sets both; without it the console goes by its locale.
     if (c.line == Charset::utf8) line_options.charset = Charset::utf8;
     sim.locale = c.console;
-    ASSERT_TRUE(set_up_line());
+    ASSERT_EQ(set_up_line(), "");
     if (c.remote) {
       open_remote(0);
       sim.line_receive("\xff" "a");
