@@ -134,12 +134,8 @@ int sleep_before(int64_t moment, int64_t now) {
 
 // Whether the caller has hung up: he is gone (a hang-up signal, the end of
 // his line or of the local console's input), or in remote mode his line
-// has lost its carrier. Either ends the session.
-bool caller_hung_up() {
-  if (!host().caller_gone() && carrier_check()) return false;
-  end_session(SessionEnd::HANG_UP);
-  return true;
-}
+// has lost its carrier, which ends the session there and then.
+bool caller_hung_up() { return host().caller_gone() || !carrier_check(); }
 
 }  // namespace
 
@@ -152,7 +148,10 @@ int16_t get_key() {
     // A caller who is gone ends the session as a lost carrier does, and
     // the carrier is watched while he is idle too; keys that came before
     // are still taken first.
-    if (!got_key && caller_hung_up()) return TIME_EXPIRED_KEY;
+    if (!got_key && caller_hung_up()) {
+      end_session(SessionEnd::HANG_UP);
+      return TIME_EXPIRED_KEY;
+    }
     int64_t now = host().now_seconds();
     if (deadline - now <= 0) {
       end_session(SessionEnd::IDLE);
