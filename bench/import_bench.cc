@@ -61,6 +61,7 @@ class QuietHost : public Host {
   uint8_t port_read(uint16_t address) override { return real_->port_read(address); }
   void port_write(uint16_t address, uint8_t value) override { real_->port_write(address, value); }
   bool set_line(const LineSetup& setup) override { return real_->set_line(setup); }
+  DescriptorKind descriptor_kind(int fd) override { return real_->descriptor_kind(fd); }
   Charset locale_charset() override { return real_->locale_charset(); }
   void claim_line(uint16_t port_base) override { real_->claim_line(port_base); }
   void release_line() override { real_->release_line(); }

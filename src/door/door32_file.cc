@@ -8,6 +8,9 @@
 //    6 the user's real name                     11 node number
 // The door takes the caller by his real name, not his handle; the record
 // number is the BBS's own. The file does not name the sysop.
+#include <cstdint>
+#include <limits>
+
 #include "door/drop_file_readers.h"
 #include "platform/fixed_text.h"
 
@@ -22,6 +25,26 @@ constexpr int32_t COMM_TELNET = 2;
 // there is no UART of a COM port behind it.
 constexpr int16_t HANDED_OVER_PORT = 1;
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The handle of a line handed over: the number of a descriptor, in digits
+// only (blanks around them passed over) and within an int. False for
+// anything else, an empty line, a sign, a letter or a number too large
+// among them: a handle that is not one names no line at all.
+bool parse_handle(const char* s, int32_t& handle) {
+  while (is_blank(*s)) ++s;
+  if (*s < '0' || *s > '9') return false;
+  int64_t n = 0;
+  while (*s >= '0' && *s <= '9') {
+    n = n * 10 + (*s++ - '0');
+    if (n > std::numeric_limits<int32_t>::max()) return false;
+  }
+  while (is_blank(*s)) ++s;
+  if (*s != '\0') return false;
+  handle = static_cast<int32_t>(n);
+  return true;
+}
+
 }  // namespace
 
 DropFileRead read_door32(File& file, DropFileInfo& info) {
@@ -33,10 +56,9 @@ DropFileRead read_door32(File& file, DropFileInfo& info) {
   const int32_t comm_type = parse_number(lines[0].text);
   if (comm_type == COMM_SERIAL || comm_type == COMM_TELNET) {
     read.line_kind = comm_type == COMM_SERIAL ? LineKind::serial : LineKind::telnet_socket;
-    // Whether the door inherited it open is seen by read_drop_file once
-    // the file is closed, so that the file's own descriptor is not taken
-    // for it.
-    read.line_handle = parse_number(lines[1].text);
+    // What the descriptor is, and whether the door inherited it open, is
+    // seen once the file is closed, when the line is set up.
+    if (!parse_handle(lines[1].text, read.line_handle)) return DropFileRead::bad_line_handle;
     read.com_port = HANDED_OVER_PORT;
     read.baud_rate = parse_count(lines[2].text);
   }

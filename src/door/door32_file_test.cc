@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -44,17 +42,6 @@ void expect_fields(const Door32Fields& want) {
 
 class Door32FileTest : public DoorTest {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    ASSERT_EQ(pipe(line_), 0);
-    handle = std::to_string(line_[0]);
-  }
-  void TearDown() override {
-    close(line_[0]);
-    close(line_[1]);
-    DoorTest::TearDown();
-  }
-
   // A local call's eleven lines; `changes` replaces lines by their number.
   static std::vector<std::string> lines(const std::vector<std::pair<int, std::string>>& changes) {
     std::vector<std::string> l = {"0",  "0",      "38400",       "Mystic BBS", "17",
@@ -63,15 +50,13 @@ class Door32FileTest : public DoorTest {
     return l;
   }
 
-  std::string handle;  // an open descriptor: one end of a pipe
-  int32_t handle_value() const { return line_[0]; }
-
- private:
-  int line_[2] = {-1, -1};
+  // The handle of a line handed over; whether it is open is not the
+  // reader's business.
+  const std::string handle = "9";
 };
 
 TEST_F(Door32FileTest, EveryLineTheDoorUses) {
-  const int32_t h = handle_value();
+  const int32_t h = 9;
   struct Case {
     const char* what;
     std::string bytes;
@@ -144,27 +129,36 @@ TEST_F(Door32FileTest, NameInAnyLetterCase) {
   }
 }
 
-// A serial line or socket that the door did not inherit open is refused,
-// and nothing of the file is taken.
-TEST_F(Door32FileTest, HandleThatIsNotOpenIsRefused) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  close(ends[0]);
-  close(ends[1]);
-  const std::string closed = std::to_string(ends[0]);
+// The handle of a line handed over is the number of a descriptor and
+// nothing else; what that descriptor is, is looked at when the line is set
+// up. Anything else is refused, and nothing of the file is taken.
+TEST_F(Door32FileTest, HandleMustBeADescriptorNumber) {
+  struct Case {
+    const char* handle;
+    int32_t value;  // -1: refused
+  } cases[] = {{"7", 7},   {"0", 0},     {" 12\t", 12}, {"2147483647", 2147483647},
+               {"", -1},   {"abc", -1},  {"5x", -1},     {"x5", -1},
+               {"-1", -1}, {"+5", -1},   {"5 6", -1},    {"2147483648", -1},
+               {"99999999999999999999", -1}};
   for (const char* type : {"1", "2"}) {
-    for (const std::string& h : {closed, std::string("-1")}) {
-      SCOPED_TRACE(std::string(type) + " " + h);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + " \"" + c.handle + "\"");
       drop_file = DropFileInfo{};
-      write_file("DOOR32.SYS", dos_lines(lines({{1, type}, {2, h}})));
-      EXPECT_EQ(read_drop_file("DOOR32.SYS"), DropFileRead::line_not_open);
-      EXPECT_STREQ(drop_file.user_first, "");
-      EXPECT_EQ(drop_file.line_kind, LineKind::standard_io);
+      write_file("DOOR32.SYS", dos_lines(lines({{1, type}, {2, c.handle}})));
+      if (c.value < 0) {
+        EXPECT_EQ(read_drop_file("DOOR32.SYS"), DropFileRead::bad_line_handle);
+        EXPECT_STREQ(drop_file.user_first, "");
+        EXPECT_EQ(drop_file.line_kind, LineKind::standard_io);
+      } else {
+        ASSERT_EQ(read_drop_file("DOOR32.SYS"), DropFileRead::read);
+        EXPECT_EQ(drop_file.line_handle, c.value);
+      }
     }
   }
   // A local call names no line, so its handle is never looked at.
-  write_file("DOOR32.SYS", dos_lines(lines({{1, "0"}, {2, closed}})));
+  write_file("DOOR32.SYS", dos_lines(lines({{1, "0"}, {2, "abc"}})));
   EXPECT_EQ(read_drop_file("DOOR32.SYS"), DropFileRead::read);
+  EXPECT_EQ(drop_file.line_kind, LineKind::standard_io);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ enum class DropFileRead {
   read,            // drop_file is filled
   cannot_open,     // no such file, a directory holding none, or a read error
   unknown_format,  // neither a DORINFO file, a DOOR32.SYS nor a DOOR.SYS
-  line_not_open,   // a DOOR32.SYS hands over a serial line or socket whose
-                   // handle is not an open descriptor of the door
+  bad_line_handle, // a DOOR32.SYS hands over a serial line or socket whose
+                   // handle is not the number of a descriptor
 };
 
 extern DoorConfig door_config;

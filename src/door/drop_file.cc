@@ -7,7 +7,6 @@
 
 #include "door/drop_file_readers.h"
 #include "door/file_names.h"
-#include "platform/descriptors.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
 
@@ -65,13 +64,6 @@ DropFileRead read_drop_file_at(const std::string& path) {
   const DropFileRead result = read_drop_file_named(base_name(path), *file, info);
   file.reset();
   if (result != DropFileRead::read) return result;
-  // A serial line or socket handed over is the BBS's promise of a
-  // descriptor that the door inherited open; one that is not would leave
-  // the caller with no line at all. Looked at once the drop file is closed,
-  // so that the file's own descriptor is not taken for it.
-  if (info.line_kind != LineKind::standard_io && !descriptor_is_open(info.line_handle)) {
-    return DropFileRead::line_not_open;
-  }
   drop_file = info;
   return DropFileRead::read;
 }
@@ -139,8 +131,8 @@ DropFileRead read_configured_drop_file() {
 const char* drop_file_refusal(DropFileRead result) {
   switch (result) {
     case DropFileRead::unknown_format: return "not a DORINFO, DOOR32.SYS or DOOR.SYS drop file";
-    case DropFileRead::line_not_open:
-      return "the serial line or socket that it hands over is not an open descriptor";
+    case DropFileRead::bad_line_handle:
+      return "the handle of the serial line or socket that it hands over is not a descriptor number";
     case DropFileRead::read:
     case DropFileRead::cannot_open: break;
   }

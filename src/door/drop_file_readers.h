@@ -31,8 +31,9 @@ bool format_by_content(File& file, DropFileFormat& format);
 
 // Tells the format of `file`, named `file_name`, and reads it into `info`.
 // `info` is changed only when the result is DropFileRead::read. The handle
-// of a line that a DOOR32.SYS hands over is taken as the file gives it;
-// whether it is open is for the caller to see, once the file is closed.
+// of a line that a DOOR32.SYS hands over must be a descriptor number; what
+// that descriptor is, and whether it is open, is for the caller to see once
+// the file is closed (set_up_line).
 DropFileRead read_drop_file_named(std::string_view file_name, File& file, DropFileInfo& info);
 
 // The readers of each format, as above.

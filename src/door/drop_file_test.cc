@@ -194,8 +194,8 @@ TEST_F(DropFileTest, ReadErrorIsNotARead) {
 TEST_F(DropFileTest, RefusalsSayWhy) {
   EXPECT_STREQ(drop_file_refusal(DropFileRead::unknown_format),
                "not a DORINFO, DOOR32.SYS or DOOR.SYS drop file");
-  EXPECT_STREQ(drop_file_refusal(DropFileRead::line_not_open),
-               "the serial line or socket that it hands over is not an open descriptor");
+  EXPECT_STREQ(drop_file_refusal(DropFileRead::bad_line_handle),
+               "the handle of the serial line or socket that it hands over is not a descriptor number");
   EXPECT_STREQ(drop_file_refusal(DropFileRead::cannot_open), "");
   EXPECT_STREQ(drop_file_refusal(DropFileRead::read), "");
 }

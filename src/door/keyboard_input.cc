@@ -132,6 +132,11 @@ int sleep_before(int64_t moment, int64_t now) {
   return static_cast<int>(std::min<int64_t>(MAX_SLEEP_MS, (seconds_left - 1) * 1000));
 }
 
+// Whether the caller has hung up: he is gone (a hang-up signal, the end of
+// his line or of the local console's input), or in remote mode his line
+// has lost its carrier, which ends the session there and then.
+bool caller_hung_up() { return host().caller_gone() || !carrier_check(); }
+
 }  // namespace
 
 int16_t get_key() {
@@ -140,9 +145,10 @@ int16_t get_key() {
   int64_t deadline = static_cast<int64_t>(host().now_seconds()) + INACTIVITY_LIMIT_SECONDS;
   for (;;) {
     bool got_key = poll_key(key);
-    // A caller who is gone ends the session as a lost carrier does; keys
-    // that came before are still taken first.
-    if (!got_key && host().caller_gone()) {
+    // A caller who is gone ends the session as a lost carrier does, and
+    // the carrier is watched while he is idle too; keys that came before
+    // are still taken first.
+    if (!got_key && caller_hung_up()) {
       end_session(SessionEnd::HANG_UP);
       return TIME_EXPIRED_KEY;
     }
@@ -240,10 +246,14 @@ void discard_typed_ahead() {
 void delay_ticks(int16_t count) {
   // A pause is for the caller to read the screen; once he has hung up (or
   // the door was told to stop) nobody is there to read it, and the door
-  // returns to the BBS at once instead.
-  for (int16_t i = 0; i < count && !host().caller_gone(); ++i) {
+  // returns to the BBS at once instead. Every tick's wait watches his line,
+  // so a hang-up ends the pause within the tick it comes in.
+  for (int16_t i = 0; i < count; ++i) {
     uint16_t start = host().tick_count();
-    while (host().tick_count() == start) host().wait(WAKE_ON_TICK, TICK_WAIT_MS);
+    while (host().tick_count() == start) {
+      if (caller_hung_up()) return;
+      host().wait(WAKE_ON_TICK, TICK_WAIT_MS);
+    }
   }
 }
 

@@ -104,10 +104,11 @@ TEST_F(KeyboardInputTest, A255ThatWasDecodedIsNoKey) {
     reset_layers_under_test();
     drop_file.line_kind = c.kind;
     drop_file.line_handle = 5;
+    sim.descriptors[5] = DescriptorKind::stream_socket;
     // The option sets both; without it the console goes by its locale.
     if (c.line == Charset::utf8) line_options.charset = Charset::utf8;
     sim.locale = c.console;
-    ASSERT_TRUE(set_up_line());
+    ASSERT_EQ(set_up_line(), "");
     if (c.remote) {
       open_remote(0);
       sim.line_receive("\xff" "a");
@@ -376,6 +377,40 @@ TEST_F(KeyboardInputTest, DelayTicksEndsWhenTheCallerIsGone) {
   int64_t gone_at = sim.now_ms();
   delay_ticks(36);
   EXPECT_EQ(sim.now_ms(), gone_at);
+}
+
+// On the line a pause watches the carrier without sending or taking
+// anything: a caller who stays gets the whole pause, and the loss of the
+// carrier ends it within the tick and ends the session as a hang-up (a key
+// that came before is lost with it, as after a text sent without carrier).
+// A wait for a key watches the carrier too while he is idle.
+TEST_F(KeyboardInputTest, PausesAndIdleWaitsOnTheLineWatchTheCarrier) {
+  open_remote(0);
+  sim.line_receive("k");
+  delay_ticks(36);
+  EXPECT_GE(sim.now_ms(), 1970);
+  EXPECT_LE(sim.now_ms(), 1980);
+  EXPECT_EQ(sim.line_out, "");
+  EXPECT_EQ(sim.line_pending(), 1u);
+  EXPECT_FALSE(session_over());
+
+  const int64_t start = sim.now_ms();
+  sim.at(0.5, [&] { sim.set_carrier(false); });
+  delay_ticks(54);
+  EXPECT_GE(sim.now_ms() - start, 500);
+  EXPECT_LT(sim.now_ms() - start, 560);
+  EXPECT_TRUE(session_over());
+  EXPECT_EQ(door_state.end_reason, SessionEnd::HANG_UP);
+  EXPECT_EQ(get_key(), TIME_EXPIRED_KEY);
+
+  open_remote(0);
+  sim.set_carrier(true);
+  sim.at(30.0, [&] { sim.set_carrier(false); });
+  EXPECT_EQ(get_key(), TIME_EXPIRED_KEY);
+  EXPECT_GE(sim.now_ms() - start, 30'000);
+  EXPECT_LE(sim.now_ms() - start, 31'100);
+  EXPECT_EQ(door_state.end_reason, SessionEnd::HANG_UP);
+  EXPECT_EQ(sim.line_out, "");
 }
 
 }  // namespace

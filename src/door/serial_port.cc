@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "door/door_config.h"
 #include "door/terminal_output.h"
@@ -35,6 +36,41 @@ int32_t clamp_to_clock(int64_t seconds) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+// What the log calls a descriptor of each kind.
+const char* kind_name(DescriptorKind kind) {
+  switch (kind) {
+    case DescriptorKind::not_open: return "not open";
+    case DescriptorKind::terminal: return "a terminal";
+    case DescriptorKind::stream_socket: return "a connected stream socket";
+    case DescriptorKind::listening_socket: return "a listening socket";
+    case DescriptorKind::unconnected_socket: return "a stream socket without a peer";
+    case DescriptorKind::other_socket: return "a socket that is no stream (a datagram socket)";
+    case DescriptorKind::regular_file: return "a regular file";
+    case DescriptorKind::directory: return "a directory";
+    case DescriptorKind::pipe: return "a pipe";
+    case DescriptorKind::device: return "a device that is no terminal";
+    case DescriptorKind::other: break;
+  }
+  return "neither a terminal nor a socket";
+}
+
+std::string describe_line(int32_t handle, const std::string& what) {
+  return "the caller's line, descriptor " + std::to_string(handle) + ", is " + what;
+}
+
+// Why the descriptor `handle` cannot be a line of `kind`; empty when it
+// can. A telnet socket is a connected stream socket, and only that: a
+// BBS's socket handed over by number is never a terminal, a file or a
+// listening socket, whatever the number. A serial line is a terminal.
+std::string line_refusal(LineKind kind, int32_t handle) {
+  const DescriptorKind found = host().descriptor_kind(handle);
+  const DescriptorKind wanted =
+      kind == LineKind::telnet_socket ? DescriptorKind::stream_socket : DescriptorKind::terminal;
+  if (found == wanted) return {};
+  if (found == DescriptorKind::not_open) return describe_line(handle, kind_name(found));
+  return describe_line(handle, std::string(kind_name(found)) + ", not " + kind_name(wanted));
+}
+
 }  // namespace
 
 uint16_t port_base_of(int com_port) {
@@ -47,22 +83,24 @@ uint16_t port_base_of(int com_port) {
   }
 }
 
-bool set_up_line() {
+std::string set_up_line() {
   if (line_options.socket) {
     drop_file.line_kind = LineKind::telnet_socket;
     drop_file.line_handle = *line_options.socket;
   }
   LineSetup line;
-  if (drop_file.line_kind != LineKind::standard_io) line.descriptor = drop_file.line_handle;
+  if (drop_file.line_kind != LineKind::standard_io) {
+    line.descriptor = drop_file.line_handle;
+    const std::string refusal = line_refusal(drop_file.line_kind, drop_file.line_handle);
+    if (!refusal.empty()) return refusal;
+  }
   line.telnet = drop_file.line_kind == LineKind::telnet_socket;
   line.telnet_negotiate = line.telnet && line_options.telnet_negotiate;
   line.line_charset = line_options.charset.value_or(Charset::cp437);
   line.console_charset = line_options.charset.value_or(host().locale_charset());
-  // A negative handle names no descriptor at all.
-  if (drop_file.line_kind != LineKind::standard_io && line.descriptor < 0) return false;
-  if (!host().set_line(line)) return false;
+  if (!host().set_line(line)) return describe_line(line.descriptor, "not open");
   door_state.line = line;
-  return true;
+  return {};
 }
 
 void door_open() {
@@ -124,9 +162,11 @@ bool rx_ready() { return (read_register(UART_LSR) & LSR_DATA_READY) != 0; }
 
 uint8_t rx_byte() { return read_register(UART_DATA); }
 
-void carrier_check() {
-  if (door_state.local) return;
-  if ((read_register(UART_MSR) & MSR_CARRIER) == 0) end_session(SessionEnd::HANG_UP);
+bool carrier_check() {
+  if (door_state.local) return true;
+  if ((read_register(UART_MSR) & MSR_CARRIER) != 0) return true;
+  end_session(SessionEnd::HANG_UP);
+  return false;
 }
 
 bool session_over() { return door_state.session_end_time <= 0; }

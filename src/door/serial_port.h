@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/host.h"
 
@@ -56,9 +57,12 @@ extern LineOptions line_options;
 
 // Once the drop file is read: applies --socket to the drop file's record
 // and tells the host where the caller's line is and which character sets
-// it and the local console speak. False when the line's descriptor is not
-// open (a configuration error).
-bool set_up_line();
+// it and the local console speak. A telnet socket must be a connected
+// stream socket, a serial line a terminal (a serial device or a
+// pseudo-terminal). Empty when the line is set up; otherwise why its
+// descriptor was refused, for the log (a configuration error), and
+// nothing is set up.
+std::string set_up_line();
 
 // The UART base address of COM port `com_port` (1..4), 0 for any other.
 uint16_t port_base_of(int com_port);
@@ -83,7 +87,8 @@ bool rx_ready();
 uint8_t rx_byte();
 
 // Reads the carrier; in remote mode a missing carrier ends the session.
-void carrier_check();
+// True while the carrier is there (always in local mode).
+bool carrier_check();
 
 // Whether the session is over (end time 0 or less), and ending it (the end
 // time becomes 0 and stays 0; the first reason given is kept).

@@ -124,11 +124,12 @@ TEST_F(SerialPortTest, ALineHandedOverIsRemoteOnAnyPortAndRate) {
     reset_layers_under_test();
     drop_file.line_kind = c.kind;
     drop_file.line_handle = 6;
+    sim.descriptors[6] = c.telnet ? DescriptorKind::stream_socket : DescriptorKind::terminal;
     drop_file.com_port = static_cast<int16_t>(c.com);
     drop_file.baud_rate = c.baud;
     drop_file.minutes_left = 60;
     session_time_cap = 15;
-    ASSERT_TRUE(set_up_line());
+    ASSERT_EQ(set_up_line(), "");
     EXPECT_EQ(sim.line_setup.descriptor, 6);
     EXPECT_EQ(sim.line_setup.telnet, c.telnet);
     door_open();
@@ -160,24 +161,64 @@ TEST_F(SerialPortTest, OnlyATelnetSocketIsNegotiated) {
     drop_file.line_handle = 6;
     line_options.socket = c.socket;
     line_options.telnet_negotiate = c.option;
-    ASSERT_TRUE(set_up_line());
+    sim.descriptors[6] = c.kind == LineKind::serial ? DescriptorKind::terminal
+                                                    : DescriptorKind::stream_socket;
+    sim.descriptors[0] = DescriptorKind::stream_socket;
+    ASSERT_EQ(set_up_line(), "");
     EXPECT_EQ(sim.line_setup.telnet_negotiate, c.negotiated)
         << static_cast<int>(c.kind) << " " << c.socket.has_value() << " " << c.option;
     EXPECT_EQ(door_state.line.telnet_negotiate, c.negotiated);
   }
 }
 
-TEST_F(SerialPortTest, ALineWhoseDescriptorIsNotThereIsRefused) {
+// A telnet socket handed over must be a connected stream socket, a serial
+// line a terminal; any other descriptor, or none, is refused with its
+// reason, and the host is not told of it.
+TEST_F(SerialPortTest, OnlyAConnectedStreamSocketOrATerminalIsTakenForTheLine) {
+  const std::string socket = "not a connected stream socket";
+  const std::string terminal = "not a terminal";
+  struct Case {
+    LineKind kind;
+    DescriptorKind found;
+    std::string refusal;  // after "the caller's line, descriptor 4, is "; empty: taken
+  } cases[] = {
+      {LineKind::telnet_socket, DescriptorKind::stream_socket, ""},
+      {LineKind::telnet_socket, DescriptorKind::terminal, "a terminal, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::listening_socket, "a listening socket, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::unconnected_socket,
+       "a stream socket without a peer, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::other_socket,
+       "a socket that is no stream (a datagram socket), " + socket},
+      {LineKind::telnet_socket, DescriptorKind::regular_file, "a regular file, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::directory, "a directory, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::pipe, "a pipe, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::device, "a device that is no terminal, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::other, "neither a terminal nor a socket, " + socket},
+      {LineKind::telnet_socket, DescriptorKind::not_open, "not open"},
+      {LineKind::serial, DescriptorKind::terminal, ""},
+      {LineKind::serial, DescriptorKind::stream_socket, "a connected stream socket, " + terminal},
+      {LineKind::serial, DescriptorKind::pipe, "a pipe, " + terminal},
+      {LineKind::serial, DescriptorKind::device, "a device that is no terminal, " + terminal},
+      {LineKind::serial, DescriptorKind::regular_file, "a regular file, " + terminal},
+      {LineKind::serial, DescriptorKind::not_open, "not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    reset_layers_under_test();
+    drop_file.line_kind = c.kind;
+    drop_file.line_handle = 4;
+    sim.descriptors[4] = c.found;
+    const int setups_before = sim.set_line_count;
+    EXPECT_EQ(set_up_line(), c.refusal.empty() ? "" : "the caller's line, descriptor 4, is " + c.refusal);
+    EXPECT_EQ(sim.set_line_count, setups_before + (c.refusal.empty() ? 1 : 0));
+  }
+  // A handle no descriptor can have.
   drop_file.line_kind = LineKind::telnet_socket;
-  drop_file.line_handle = -1;  // a handle no descriptor can have
-  EXPECT_FALSE(set_up_line());
-  drop_file.line_handle = 4;
-  sim.descriptor_open = false;
-  EXPECT_FALSE(set_up_line());
-  EXPECT_EQ(sim.set_line_count, 0);
-  // Standard input and output are always there.
+  drop_file.line_handle = -1;
+  EXPECT_EQ(set_up_line(), "the caller's line, descriptor -1, is not open");
+  // Standard input and output are always there, whatever they are.
   drop_file.line_kind = LineKind::standard_io;
-  EXPECT_TRUE(set_up_line());
+  EXPECT_EQ(set_up_line(), "");
   EXPECT_EQ(sim.line_setup.descriptor, -1);
 }
 
@@ -187,7 +228,8 @@ TEST_F(SerialPortTest, TheSocketOptionOverridesTheDropFile) {
   drop_file.line_handle = 3;
   line_options.socket = 0;
   line_options.charset = Charset::utf8;
-  ASSERT_TRUE(set_up_line());
+  sim.descriptors[0] = DescriptorKind::stream_socket;  // as inetd hands a connection over
+  ASSERT_EQ(set_up_line(), "");
   EXPECT_EQ(drop_file.line_kind, LineKind::telnet_socket);
   EXPECT_EQ(drop_file.line_handle, 0);
   EXPECT_EQ(sim.line_setup.descriptor, 0);
@@ -230,14 +272,14 @@ TEST_F(SerialPortTest, ReceivesWhatIsWaiting) {
 
 TEST_F(SerialPortTest, LostCarrierEndsTheSessionForGood) {
   open_remote();
-  carrier_check();
+  EXPECT_TRUE(carrier_check());
   EXPECT_FALSE(session_over());
   sim.set_carrier(false);
-  carrier_check();
+  EXPECT_FALSE(carrier_check());
   EXPECT_TRUE(session_over());
   EXPECT_EQ(door_state.session_end_time, 0);
   sim.set_carrier(true);
-  carrier_check();
+  EXPECT_TRUE(carrier_check());
   EXPECT_EQ(door_state.session_end_time, 0);
 }
 

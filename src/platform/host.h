@@ -48,6 +48,23 @@ struct LineSetup {
   bool telnet_negotiate = false;
 };
 
+// What an open descriptor that the process inherited is: enough to tell a
+// connected stream socket and a terminal from everything else that a
+// number handed over might name.
+enum class DescriptorKind {
+  not_open,
+  terminal,            // a serial line or a pseudo-terminal
+  stream_socket,       // a connected stream socket (TCP, or a local one)
+  listening_socket,    // a stream socket that waits for connections
+  unconnected_socket,  // a stream socket without a peer
+  other_socket,        // a socket of another type (datagrams, UDP)
+  regular_file,
+  directory,
+  pipe,                // a pipe or a FIFO
+  device,              // a character device that is no terminal, such as /dev/null
+  other,
+};
+
 struct Date {
   int month;  // 1..12
   int day;    // 1..31
@@ -85,6 +102,8 @@ class Host {
   // page 437. False, with nothing changed, when the descriptor named is not
   // open.
   virtual bool set_line(const LineSetup& setup) = 0;
+  // What descriptor `fd` is; looked at without changing it.
+  virtual DescriptorKind descriptor_kind(int fd) = 0;
   // The local console's character set by its locale: UTF-8 when the
   // locale's is, code page 437 otherwise.
   virtual Charset locale_charset() = 0;
@@ -104,7 +123,9 @@ class Host {
   // Sleeps until one of the events in `wake` may have happened, the caller
   // may be gone, or max_ms milliseconds have passed, whichever comes first.
   // May return early; callers test again. This is how every wait of the door
-  // sleeps instead of spinning.
+  // sleeps instead of spinning. Whatever `wake` says, every wait watches the
+  // caller's line (the local console's input before claim_line) for his
+  // hang-up: what he types meanwhile is kept for the reads after it.
   virtual void wait(unsigned wake, int max_ms) = 0;
 
   // True once the caller is gone for reasons outside the line's carrier: a

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/file_failures.h"
 #include "platform/files.h"
 #include "platform/pc_ticks.h"
+#include "platform/posix_descriptors.h"
 #include "platform/posix_input.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_line.h"
@@ -35,6 +35,8 @@ constexpr int STDERR = 2;
 // Beside a line of its own, console output that the console does not take
 // at once waits up to this much; more is dropped.
 constexpr size_t CONSOLE_LIMIT = 65536;
+// The local keyboard is not read further ahead of the door than this.
+constexpr size_t KEYBOARD_READ_AHEAD = 65536;
 
 // Writes all of `bytes` to standard error; gives up on an error, and after
 // a stop signal when the stream would make it wait.
@@ -143,6 +145,8 @@ class PosixHost : public Host {
     return true;
   }
 
+  DescriptorKind descriptor_kind(int fd) override { return posix::inspect_descriptor(fd); }
+
   // The locale is looked at and put back as it was, so that nothing else
   // of the program (letter case above all) reads bytes by it.
   Charset locale_charset() override {
@@ -187,13 +191,14 @@ class PosixHost : public Host {
     flush_console();
     // A wait for input ends at once when the caller is gone; a wait for the
     // tick still sleeps, so that a pause after a hang-up does not spin.
-    bool want_input = (wake & WAKE_ON_INPUT) != 0;
-    bool input_waiting = line_.claimed() ? line_.has_input() : (!keys_.empty() || keyboard_pending());
+    const bool want_input = (wake & WAKE_ON_INPUT) != 0;
+    const bool on_line = line_.claimed();
+    bool input_waiting = on_line ? line_.has_input() : (!keys_.empty() || keyboard_pending());
     if (want_input && (caller_gone() || input_waiting)) return;
     // The line takes another byte when there is room and the modem's CTS is
     // up; a modem that holds CTS down is looked at again after max_ms.
-    if ((wake & WAKE_ON_OUTPUT) && line_.claimed() && line_.takes_output()) return;
-    if (want_input) keyboard_raw_mode();
+    if ((wake & WAKE_ON_OUTPUT) && on_line && line_.takes_output()) return;
+    if (!on_line) keyboard_raw_mode();
 
     int timeout = std::max(max_ms, 0);
     if (wake & WAKE_ON_TICK) timeout = std::min(timeout, ms_to_next_tick());
@@ -204,9 +209,16 @@ class PosixHost : public Host {
       wake_index = n;
       fds[n++] = {posix::wake_fd(), POLLIN, 0};
     }
-    if (want_input && !(line_.claimed() ? line_.input_ended() : keyboard_.ended())) {
+    // Every wait watches the caller's input, whatever it waits for, so that
+    // his hang-up ends a pause or a wait for the line as it ends a wait for
+    // a key: what he types meanwhile is read ahead for the reads after it.
+    // With no room left to read more, only the hang-up is watched for
+    // (poll reports a hang-up or an error unasked; a socket's end of input
+    // is asked for).
+    if (!(on_line ? line_.input_ended() : keyboard_.ended())) {
       in_index = n;
-      fds[n++] = {line_.claimed() ? line_.in_fd() : keyboard_.fd(), POLLIN, 0};
+      const bool room = on_line ? line_.room_to_read() : keyboard_room();
+      fds[n++] = {on_line ? line_.in_fd() : keyboard_.fd(), static_cast<short>(room ? POLLIN : POLLRDHUP), 0};
     }
     if (line_.output_pending() && !line_.lost()) {
       out_index = n;
@@ -219,7 +231,13 @@ class PosixHost : public Host {
     if (poll(fds, static_cast<nfds_t>(n), timeout) <= 0) return;
     if (wake_index >= 0 && fds[wake_index].revents) posix::drain_wake_fd();
     if (in_index >= 0 && fds[in_index].revents) {
-      if (line_.claimed()) {
+      if (!(fds[in_index].events & POLLIN)) {
+        if (on_line) {
+          line_.take_hang_up();
+        } else {
+          keyboard_.end();
+        }
+      } else if (on_line) {
         line_.fill(0);
       } else {
         keyboard_.read_into(keyboard_bytes_, 0);
@@ -279,6 +297,7 @@ class PosixHost : public Host {
   }
 
   bool keyboard_pending() const { return keyboard_pos_ < keyboard_bytes_.size(); }
+  bool keyboard_room() const { return keyboard_bytes_.size() - keyboard_pos_ < KEYBOARD_READ_AHEAD; }
 
   // Turns the next keystroke in the input into key codes, waiting a moment
   // for the rest of an escape sequence or of a UTF-8 character.

@@ -3,6 +3,9 @@
 // sets of the line and the console.
 #include "platform/host_posix.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <clocale>
 #include <cstdlib>
 
@@ -223,6 +226,74 @@ TEST(PosixHostSocketTest, ATelnetLineToNegotiateAsksForCharacterModeFirst) {
   expect_clean_exit(run);
   close(pair[0]);
   close(pair[1]);
+}
+
+// The two ends of a TCP connection on the loopback. A TCP socket whose peer
+// has closed only says so when asked (POLLRDHUP); a local socket says it
+// unasked.
+bool tcp_pair(int (&ends)[2]) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ends[0] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+  ok = ok && ends[0] >= 0 && connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ends[1] = ok ? accept(listener, nullptr, nullptr) : -1;
+  if (listener >= 0) close(listener);
+  return ok && ends[1] >= 0;
+}
+
+// A wait that is not for input (a pause, counted in ticks) watches the line
+// too: the caller's close ends it within a tick, and what he typed before
+// it is kept for the reads after. With more typed ahead than is read ahead,
+// the close is still seen, and the first of it is kept.
+TEST(PosixHostSocketTest, APauseSeesTheCloseAndKeepsWhatWasTypedBeforeIt) {
+  for (size_t typed : {size_t{3}, size_t{100000}}) {
+    SCOPED_TRACE(typed);
+    int pair[2];
+    ASSERT_TRUE(tcp_pair(pair));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ChildRun run = run_child(
+        pair[1], pair[1], {pair[0], ready[0]},
+        [&](Failures& f) {
+          auto h = make_posix_host();
+          CHILD_CHECK(f, h->set_line(telnet_socket(0)));
+          h->claim_line(0x3F8);
+          CHILD_CHECK(f, write(ready[1], "!", 1) == 1);
+          auto start = Clock::now();
+          while (!h->caller_gone() && ms_since(start) < 2000) h->wait(WAKE_ON_TICK, 60);
+          CHILD_CHECK(f, h->caller_gone());
+          CHILD_CHECK(f, ms_since(start) < 1000);
+          CHILD_CHECK(f, next_line_byte(*h) == 'a');
+          CHILD_CHECK(f, next_line_byte(*h) == 'b');
+          h->release_line();
+        },
+        [&](pid_t) {
+          char c;
+          ASSERT_EQ(read(ready[0], &c, 1), 1);  // the door is in its pause
+          std::string keys = "ab";
+          keys.resize(typed, 'c');
+          size_t sent = 0;
+          while (sent < keys.size()) {
+            pollfd p{pair[0], POLLOUT, 0};
+            if (poll(&p, 1, 1000) <= 0) break;
+            ssize_t n = write(pair[0], keys.data() + sent, keys.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+          }
+          EXPECT_EQ(sent, keys.size());
+          close(pair[0]);
+        });
+    expect_clean_exit(run);
+    close(pair[1]);
+    close(ready[0]);
+    close(ready[1]);
+  }
 }
 
 TEST(PosixHostSocketTest, ADescriptorThatIsNotOpenIsRefused) {

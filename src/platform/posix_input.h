@@ -18,6 +18,9 @@ class Input {
   // a read error or a hang-up make ended() true; a terminal in raw mode may
   // read nothing without having hung up.
   void read_into(std::string& out, int timeout_ms);
+  // Takes the input as ended without reading the rest of it: for a hang-up
+  // that poll reported while nothing more was to be read ahead.
+  void end() { ended_ = true; }
 
  private:
   int fd_ = 0;

@@ -156,8 +156,10 @@ uint8_t Line::take_byte() {
   return b;
 }
 
+bool Line::room_to_read() const { return rx_.size() - rx_pos_ < RX_LIMIT; }
+
 void Line::fill(int timeout_ms) {
-  if (rx_.size() - rx_pos_ >= RX_LIMIT) return;
+  if (!room_to_read()) return;
   raw_.clear();
   in_.read_into(raw_, timeout_ms);
   if (!raw_.empty()) add_input(raw_);

@@ -53,6 +53,12 @@ class Line {
   void fill(int timeout_ms);
   int in_fd() const { return in_.fd(); }
   bool input_ended() const { return in_.ended(); }
+  // Whether more of the line may be read ahead of the door (a wait reads
+  // what the caller types meanwhile); once enough waits unread, a wait
+  // watches only for the line's hang-up, which take_hang_up() then ends
+  // the input with.
+  bool room_to_read() const;
+  void take_hang_up() { in_.end(); }
 
   // Line output: whether the line takes another byte now (or takes nothing
   // any more, being lost); whether bytes wait to be sent and on which

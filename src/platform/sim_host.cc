@@ -153,10 +153,15 @@ void SimHost::port_write(uint16_t address, uint8_t value) {
 }
 
 bool SimHost::set_line(const LineSetup& setup) {
-  if (setup.descriptor >= 0 && !descriptor_open) return false;
+  if (setup.descriptor >= 0 && descriptor_kind(setup.descriptor) == DescriptorKind::not_open) return false;
   line_setup = setup;
   ++set_line_count;
   return true;
+}
+
+DescriptorKind SimHost::descriptor_kind(int fd) {
+  auto it = descriptors.find(fd);
+  return it == descriptors.end() ? DescriptorKind::not_open : it->second;
 }
 
 void SimHost::claim_line(uint16_t) {

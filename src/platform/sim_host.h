@@ -63,11 +63,12 @@ class SimHost : public Host {
     uint8_t value;
   };
   std::vector<PortAccess> port_log;  // every register read and write
-  // What set_line was told, how often, and whether the descriptor it names
-  // counts as open; the character set the console's locale gives.
+  // What set_line was told and how often; what descriptor_kind answers,
+  // by descriptor (any other is not open); the character set the
+  // console's locale gives.
   LineSetup line_setup;
   int set_line_count = 0;
-  bool descriptor_open = true;
+  std::map<int, DescriptorKind> descriptors;
   Charset locale = Charset::cp437;
   bool line_claimed = false;         // between claim_line and release_line
   int claim_count = 0;
@@ -88,6 +89,7 @@ class SimHost : public Host {
   uint8_t port_read(uint16_t address) override;
   void port_write(uint16_t address, uint8_t value) override;
   bool set_line(const LineSetup& setup) override;
+  DescriptorKind descriptor_kind(int fd) override;
   Charset locale_charset() override { return locale; }
   void claim_line(uint16_t port_base) override;
   void release_line() override;

@@ -38,7 +38,7 @@ constexpr const char* CONFIGURATION_ERROR = "SysOp: There is a configuration err
 constexpr const char* RETURNING_TO_BBS = "Returning to BBS......";
 
 // QSOTRAK.CFG or the drop file could not be read, or the caller's line
-// they name is not there: nothing of the door is set up yet, so only the
+// they name is not there or is not what they say: nothing of the door is set up yet, so only the
 // local console hears of it. `why` is for the log.
 [[noreturn]] void configuration_error(const std::string& why) {
   clear_screen();
@@ -135,10 +135,7 @@ void program_main(int argc, const char* const* argv) {
 
 const char* run_session(const std::string& drop_file_path) {
   read_door_setup(drop_file_path);
-  if (!set_up_line()) {
-    configuration_error("the caller's line, descriptor " + std::to_string(drop_file.line_handle) +
-                        ", is not open");
-  }
+  if (const std::string refusal = set_up_line(); !refusal.empty()) configuration_error(refusal);
   log_visit_start(drop_file_used);
   create_missing_system_files();
   door_open();

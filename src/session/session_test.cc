@@ -175,6 +175,7 @@ TEST_F(SessionTest, TheLineAndTheCharacterSetsComeFromTheDropFileAndTheOptions) 
     door_directory();
     write_file(ALLOW_LIST_FILE, "");  // a refused caller: any key to the goodbye
     sim.locale = c.locale;
+    sim.descriptors[5] = DescriptorKind::stream_socket;
     const int claims_before = sim.claim_count;
     const int setups_before = sim.set_line_count;
     if (c.remote) {
@@ -429,22 +430,29 @@ TEST_F(SessionLogTest, ConfigurationErrorNamesTheFileThatCouldNotBeRead) {
 }
 
 // A drop file that is there but cannot be taken is the configuration error
-// too, and the log says why.
+// too, and the log says why; so is a line it hands over that is not what it
+// says. Nothing is written to the data files.
 TEST_F(SessionLogTest, ConfigurationErrorSaysWhyTheDropFileWasRefused) {
   write_config();
   write_file("NODE7.TXT", "Hello,\r\nthis is no drop file.\r\n");
   write_file("DOOR32.SYS", "2\r\n-1\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\n");
+  write_file("SERIAL.SYS", "1\r\n6\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\n");
+  sim.descriptors[6] = DescriptorKind::pipe;
   EXPECT_EQ(run_program({"-d", "NODE7.TXT"}), 1);
   EXPECT_EQ(run_program({"-d", "DOOR32.SYS"}), 1);
-  EXPECT_EQ(sim.errors, std::string("SysOp: There is a configuration error!Returning to BBS......") +
-                            "SysOp: There is a configuration error!Returning to BBS......");
+  EXPECT_EQ(run_program({"-d", "SERIAL.SYS"}), 1);
+  const std::string message = "SysOp: There is a configuration error!Returning to BBS......";
+  EXPECT_EQ(sim.errors, message + message + message);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "end: exit 1, configuration error: cannot read the drop file NODE7.TXT: "
                           "not a DORINFO, DOOR32.SYS or DOOR.SYS drop file",
                           "end: exit 1, configuration error: cannot read the drop file DOOR32.SYS: "
-                          "the serial line or socket that it hands over is not an open descriptor",
+                          "the handle of the serial line or socket that it hands over is not a descriptor number",
+                          "end: exit 1, configuration error: "
+                          "the caller's line, descriptor 6, is a pipe, not a terminal",
                       }));
   EXPECT_FALSE(file_exists(STANDINGS_FILE));
+  EXPECT_FALSE(file_exists(WINNER_FILE));
 }
 
 // A file error names the operation and the file that failed, and why.
@@ -550,18 +558,23 @@ TEST_F(SessionLogTest, NothingIsLoggedWhileTheLockIsHeld) {
 }
 
 // A socket named on the command line is the caller's line whatever the
-// drop file says; one that is not open is the configuration error.
-TEST_F(SessionLogTest, TheLogNamesASocketHandedOverAndOneThatIsNotOpen) {
+// drop file says; one that is not open, or not a connected stream socket,
+// is the configuration error.
+TEST_F(SessionLogTest, TheLogNamesASocketHandedOverAndOneThatIsRefused) {
   write_config();
   write_drop_file("JOHN", "SMITH");
   sim.set_caller_gone(true);
+  sim.descriptors[7] = DescriptorKind::stream_socket;
+  sim.descriptors[0] = DescriptorKind::terminal;
   EXPECT_EQ(run_program({"--socket", "7"}), 99);
-  sim.descriptor_open = false;
   EXPECT_EQ(run_program({"--socket", "9"}), 1);
+  EXPECT_EQ(run_program({"--socket", "0"}), 1);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "start: drop file " + dir + "/DORINFO1.DEF, caller JOHN SMITH, telnet socket 7",
                           "end: exit 99, hang-up",
                           "end: exit 1, configuration error: the caller's line, descriptor 9, is not open",
+                          "end: exit 1, configuration error: the caller's line, descriptor 0, is a terminal, "
+                          "not a connected stream socket",
                       }));
 }
 

@@ -46,7 +46,7 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
 
 // A localhost TCP connection: the caller's end stays here, the door's end
 // goes to the door.
-void DoorProcess::connect_caller(int& door_end) {
+void DoorProcess::connect_caller(int& door_end, bool tight) {
   int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) fail("socket");
   sockaddr_in address{};
@@ -58,9 +58,15 @@ void DoorProcess::connect_caller(int& door_end) {
     fail("listen");
   }
   caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  caller_socket_ = true;
+  // The kernel takes the smallest buffer it allows for a size of 1; the
+  // receive window is fixed at the connection's start.
+  const int smallest = 1;
+  if (tight && caller_ >= 0) setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
   if (caller_ < 0 || connect(caller_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fail("connect");
   door_end = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (door_end < 0) fail("accept");
+  if (tight) setsockopt(door_end, SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
   close(listener);
   strip_telnet_ = true;
 }
@@ -78,8 +84,15 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   screen_.set_utf8(launch.utf8_screen);
   caller_ = master_;
   int door_socket = launch.socket;
-  if (launch.socket_as >= 0 && door_socket < 0) {
-    connect_caller(door_socket);
+  int door_socket_as = launch.socket_as;
+  if (launch.serial_as >= 0) {
+    if (openpty(&line_master_, &door_socket, nullptr, nullptr, &size) != 0) fail("openpty");
+    fcntl(line_master_, F_SETFD, FD_CLOEXEC);
+    door_socket_as = launch.serial_as;
+    caller_ = line_master_;
+    console_ = master_;
+  } else if (launch.socket_as >= 0 && door_socket < 0) {
+    connect_caller(door_socket, launch.tight_connection);
     console_ = master_;
   }
 
@@ -113,9 +126,10 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     dup2(err_pipe[1], 2);
     if (slave_ > 2) close(slave_);
     if (door_socket >= 0) {
-      // The inherited socket, open across exec as a BBS leaves it.
-      if (door_socket != launch.socket_as) dup2(door_socket, launch.socket_as);
-      fcntl(launch.socket_as, F_SETFD, 0);
+      // The inherited socket or serial line, open across exec as a BBS
+      // leaves it.
+      if (door_socket != door_socket_as) dup2(door_socket, door_socket_as);
+      fcntl(door_socket_as, F_SETFD, 0);
     }
     signal(SIGPIPE, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -148,8 +162,8 @@ DoorProcess::~DoorProcess() {
 void DoorProcess::send(std::string_view keys) {
   if (caller_ < 0) return;
   while (!keys.empty()) {
-    ssize_t n = caller_ == master_ ? write(caller_, keys.data(), keys.size())
-                                   : ::send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
+    ssize_t n = caller_socket_ ? ::send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL)
+                               : write(caller_, keys.data(), keys.size());
     if (n > 0) {
       keys.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
@@ -165,8 +179,10 @@ void DoorProcess::send(std::string_view keys) {
 
 void DoorProcess::hang_up() {
   if (caller_ != master_) {
-    // The caller closes the connection; the console stays.
+    // The caller closes the connection, or his serial line's modem hangs
+    // up; the console stays.
     if (caller_ >= 0) close(caller_);
+    if (caller_ == line_master_) line_master_ = -1;
     caller_ = -1;
     return;
   }
@@ -182,7 +198,7 @@ void DoorProcess::hang_up() {
 }
 
 void DoorProcess::reset_connection() {
-  if (caller_ < 0 || caller_ == master_) return;
+  if (caller_ < 0 || !caller_socket_) return;
   linger now{1, 0};
   setsockopt(caller_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
 }

@@ -42,6 +42,15 @@ struct Launch {
   // A socket of the test's own for the door to inherit; the screen is then
   // the sysop's console.
   int socket = -1;
+  // The door inherits the slave side of a pseudo-terminal of its own as
+  // this descriptor (-1: none), a serial line as a DOOR32.SYS of comm type 1
+  // hands one over: send(), hang_up(), output() and screen() are then its
+  // master side, and the first pseudo-terminal is the sysop's console.
+  int serial_as = -1;
+  // The connection that the harness makes has the smallest buffers the
+  // system allows, so that a screen that the caller does not read holds
+  // the door in the middle of sending it.
+  bool tight_connection = false;
 };
 
 class DoorProcess {
@@ -113,11 +122,13 @@ class DoorProcess {
   void take_caller_bytes(std::string_view bytes);
   void read_errors();
   void reap(int status);
-  void connect_caller(int& door_end);
+  void connect_caller(int& door_end, bool tight);
 
   pid_t pid_ = -1;
   int master_ = -1;
-  int caller_ = -1;   // where the caller's bytes come and go: master_, or a socket
+  int caller_ = -1;   // where the caller's bytes come and go: master_, a socket or line_master_
+  bool caller_socket_ = false;
+  int line_master_ = -1;  // a serial line's master side
   int console_ = -1;  // the console's side, when the caller is not on it
   int slave_ = -1;
   int errors_fd_ = -1;

@@ -1,8 +1,9 @@
 // A libFuzzer target for the drop-file readers: every input is read as a
 // DORINFO1.DEF, a DOOR32.SYS, a DOOR.SYS and a file of another name, from a
 // file in memory. The sanitizers catch a read or write out of bounds; the
-// checks below catch a field left without its terminator, and a refused
-// file that changed what it was read into.
+// checks below catch a field left without its terminator, a line handed
+// over without a port or with a handle that is no descriptor number, and a
+// refused file that changed what it was read into.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,8 @@ void read_as(const char* name, const uint8_t* data, size_t size) {
   check_terminated(info.user_last);
   check_terminated(info.city);
   if (info.line_kind != LineKind::standard_io && info.com_port == 0) __builtin_trap();
+  // A line handed over is named by a descriptor number, never a negative one.
+  if (info.line_kind != LineKind::standard_io && info.line_handle < 0) __builtin_trap();
 }
 
 }  // namespace

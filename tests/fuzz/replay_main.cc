@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path path = argv[i];
     if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path)) inputs += replay(entry.path());
+      // Its files, as libFuzzer takes a corpus directory: not its folders.
+      for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        if (entry.is_regular_file()) inputs += replay(entry.path());
+      }
     } else {
       inputs += replay(path);
     }
