@@ -241,7 +241,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<File> open(const std::string& name, OpenMode mode) override {
     int flags = O_CLOEXEC;
     bool reads = true, writes = true;
-    const bool regular_only = mode == OpenMode::append_regular;
+    const bool regular_only = mode == OpenMode::append_regular || mode == OpenMode::read_regular;
     switch (mode) {
       case OpenMode::read: flags |= O_RDONLY; writes = false; break;
       case OpenMode::read_write: flags |= O_RDWR; break;
@@ -251,6 +251,10 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::append_regular:
         flags |= O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY;
         reads = false;
+        break;
+      case OpenMode::read_regular:
+        flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+        writes = false;
         break;
       case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
@@ -272,6 +276,17 @@ class PosixFileSystem : public FileSystem {
       if (refused != 0) {
         ::close(fd);
         errno = refused;
+        return nullptr;
+      }
+    }
+    // Only the open is kept from waiting (for a FIFO's writer, say); the
+    // file's reads are plain ones.
+    if (mode == OpenMode::read_regular) {
+      const int status = fcntl(fd, F_GETFL);
+      if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return nullptr;
       }
     }
