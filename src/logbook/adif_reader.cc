@@ -143,17 +143,19 @@ bool is_adx(std::string_view bytes) {
   return folded_at(bytes, at, "<?XML") || folded_at(bytes, at, "<ADX");
 }
 
-AdifReader::AdifReader(std::function<void(const AdifRecord&)> on_record, size_t max_item)
-    : on_record_(std::move(on_record)), max_item_(std::max(max_item, SMALLEST_ITEM)) {
-  fields_.reserve(MAX_FIELDS);
+AdifReader::AdifReader(std::function<void(const AdifRecord&)> on_record, AdifLimits limits)
+    : on_record_(std::move(on_record)), limits_(limits) {
+  limits_.max_item = std::max(limits_.max_item, SMALLEST_ITEM);
+  limits_.max_fields = std::max(limits_.max_fields, size_t{1});
+  fields_.reserve(limits_.max_fields);
 }
 
 size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
   if (!started_) {
     // The file's start is judged once a record's most is there.
-    if (!last && part.size() <= max_item_) return 0;
+    if (!last && part.size() <= limits_.max_item) return 0;
     started_ = true;
-    summary_.xml = is_adx(part.substr(0, max_item_));
+    summary_.xml = is_adx(part.substr(0, limits_.max_item));
     // A file that begins with anything but '<' has a header, up to <EOH>.
     // One that begins with a tag may still have one: the fields before an
     // <EOH> that comes before any record's end are the header.
@@ -168,7 +170,7 @@ size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
         const size_t start = in_header_ ? pos : find_lt(part, pos);
         if (start == std::string_view::npos || start == part.size()) return part.size();
         // A record is read once all it may take is there, or the file's end.
-        if (!last && part.size() - start <= max_item_) return start;
+        if (!last && part.size() - start <= limits_.max_item) return start;
         pos = read_item(part, start, offset);
         continue;
       }
@@ -204,8 +206,8 @@ size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
         // them makes the first of them a record's damaged first field.
         const size_t lt = find_lt(part, pos);
         if (lt == std::string_view::npos) return part.size();
-        if (!last && part.size() - lt <= max_item_) return lt;
-        const Tag tag = read_tag(part.substr(0, std::min(part.size(), lt + max_item_)), lt);
+        if (!last && part.size() - lt <= limits_.max_item) return lt;
+        const Tag tag = read_tag(part.substr(0, std::min(part.size(), lt + limits_.max_item)), lt);
         if (tag.kind == TagKind::no_length) {
           pos = tag.data_at;
           continue;
@@ -223,14 +225,14 @@ size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
 // it may take; where it goes on after it.
 size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offset) {
   // `cut`: the file goes on past the most the record may take.
-  const bool cut = part.size() - start > max_item_;
-  const std::string_view text = part.substr(0, cut ? start + max_item_ : part.size());
+  const bool cut = part.size() - start > limits_.max_item;
+  const std::string_view text = part.substr(0, cut ? start + limits_.max_item : part.size());
   fields_.clear();
   too_many_fields_ = false;
   // A record too long is skipped from where its <EOR> could have ended it.
   auto too_long = [&] {
-    return damaged(offset + start, "longer than " + size_text(max_item_),
-                   start + max_item_ - (END_OF_RECORD.size() - 1));
+    return damaged(offset + start, "longer than " + size_text(limits_.max_item),
+                   start + limits_.max_item - (END_OF_RECORD.size() - 1));
   };
   for (size_t pos = start;;) {
     const size_t lt = find_lt(text, pos);
@@ -257,7 +259,7 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
         return damaged(offset + lt, "a field without a length", lt + 1);
       case TagKind::field:
         if (fields_.empty()) record_at_ = offset + lt;
-        if (fields_.size() < MAX_FIELDS) {
+        if (fields_.size() < limits_.max_fields) {
           fields_.push_back({tag.name, part.substr(tag.data_at, tag.length)});
         } else {
           too_many_fields_ = true;
@@ -278,7 +280,7 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
         if (fields_.empty()) return tag.data_at;  // an empty record is none
         if (too_many_fields_) {
           summary_.problems.push_back(
-              {number_, record_at_, "more than " + std::to_string(MAX_FIELDS) + " fields"});
+              {number_, record_at_, "more than " + std::to_string(limits_.max_fields) + " fields"});
           ++summary_.damaged;
         } else {
           on_record_({number_, record_at_, fields_});

@@ -12,7 +12,7 @@
 // length whose data holds an <EOR> (or <EOH>) where the next tag does not
 // begin right after it (only blanks and line ends between), so that the
 // marker was the record's end, a last record without its <EOR>, a record
-// longer than its limit (1 MB) or of more than MAX_FIELDS fields. Each is
+// longer than 1 MB or of more than 1000 fields (AdifLimits). Each is
 // reported with its byte offset and record number, and reading goes on
 // after the next <EOR>. A header longer than the limit is skipped to its
 // <EOH> the same way.
@@ -59,34 +59,33 @@ struct AdifSummary {
   std::vector<AdifProblem> problems;
 };
 
+// The most a record may take, from its first tag to the end of its <EOR>
+// (a header: from the file's start to the end of its <EOH>), and the most
+// fields it may have; none that a logging program writes comes near them.
+// Smaller ones are for tests.
+struct AdifLimits {
+  size_t max_item = size_t{1} << 20;  // at least 64
+  size_t max_fields = 1000;           // at least 1
+};
+
 // Reads a file part by part, so that a log of any length is read in
 // bounded memory: each read() says how much of its part it is done with,
 // and the next part begins with the rest, followed by more of the file.
-// What is left is at most max_item() bytes (a record begun), and a part is
-// read on once it holds more than that, so a caller's buffer of
-// max_item() bytes and a piece suffices. Each whole record is handed to
-// `on_record` in file order; the views it gets point into the part being
-// read. The file gives the same records and problems, however it is cut
-// into parts.
+// What is left is at most max_item bytes (a record begun), and a part is
+// read on once it holds more than that, so a caller's buffer of max_item
+// bytes and a piece suffices. Each whole record is handed to `on_record`
+// in file order; the views it gets point into the part being read. The
+// file gives the same records and problems, however it is cut into parts.
 class AdifReader {
  public:
-  // The most a record may take, from its first tag to the end of its
-  // <EOR> (a header: from the file's start to the end of its <EOH>); none
-  // that a logging program writes comes near it.
-  static constexpr size_t MAX_ITEM = size_t{1} << 20;
-  // The most fields a record may have.
-  static constexpr size_t MAX_FIELDS = 1000;
-
-  // `max_item` other than MAX_ITEM is for tests; at least 64.
-  explicit AdifReader(std::function<void(const AdifRecord&)> on_record,
-                      size_t max_item = MAX_ITEM);
+  explicit AdifReader(std::function<void(const AdifRecord&)> on_record, AdifLimits limits = {});
 
   // `part` is the file from byte `offset` on; `last` when it runs to the
   // file's end. Returns how many of its bytes are read: all of them when
   // `last`. The first part tells an ADX file, which is then not read.
   size_t read(std::string_view part, uint64_t offset, bool last);
   const AdifSummary& summary() const { return summary_; }
-  size_t max_item() const { return max_item_; }
+  const AdifLimits& limits() const { return limits_; }
 
  private:
   enum class State {
@@ -100,17 +99,17 @@ class AdifReader {
   void end_damage(bool at_end_of_header);
 
   std::function<void(const AdifRecord&)> on_record_;
-  size_t max_item_;
+  AdifLimits limits_;
   AdifSummary summary_;
   State state_ = State::between;
   bool started_ = false;
-  std::vector<AdifField> fields_;  // of the record being read, MAX_FIELDS at most
+  std::vector<AdifField> fields_;  // of the record being read, max_fields at most
   bool too_many_fields_ = false;   // it has more
   int64_t number_ = 1;             // its number
   uint64_t record_at_ = 0;         // the offset of its first tag
   bool in_header_ = false;
   bool header_possible_ = true;
-  AdifProblem damage_;             // skipping: the damage, reported at its end
+  AdifProblem damage_;             // skipping, trailer: the damage, reported at its end
   bool damage_in_header_ = false;  // it may be the header's
   uint64_t skip_from_ = 0;         // skipping: where the search for the end goes on
 };

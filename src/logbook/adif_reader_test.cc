@@ -34,10 +34,10 @@ Read kept(const AdifRecord& record) {
   return got;
 }
 
-Result read(const std::string& bytes, size_t max_item = AdifReader::MAX_ITEM) {
+Result read(const std::string& bytes, size_t max_item = AdifLimits{}.max_item) {
   Result r;
   AdifReader reader([&](const AdifRecord& record) { r.records.push_back(kept(record)); },
-                    max_item);
+                    {max_item});
   EXPECT_EQ(reader.read(bytes, 0, true), bytes.size());
   r.summary = reader.summary();
   return r;
@@ -48,7 +48,7 @@ Result read(const std::string& bytes, size_t max_item = AdifReader::MAX_ITEM) {
 Result read_in_parts(const std::string& file, size_t piece, size_t max_item) {
   Result r;
   AdifReader reader([&](const AdifRecord& record) { r.records.push_back(kept(record)); },
-                    max_item);
+                    {max_item});
   uint64_t at = 0;  // the file offset of `have`
   std::string have;
   for (size_t next = 0;;) {
@@ -311,7 +311,7 @@ TEST(AdifReaderTest, ReadInPartsAsReadWhole) {
       {"an ADX file", "\xEF\xBB\xBF" + std::string(100, ' ') + "<?xml?><ADX></ADX>"},
   };
   for (const Case& c : cases) {
-    for (size_t max_item : {size_t{64}, size_t{200}, AdifReader::MAX_ITEM}) {
+    for (size_t max_item : {size_t{64}, size_t{200}, AdifLimits{}.max_item}) {
       const Result whole = read(c.file, max_item);
       for (size_t piece : {1u, 17u, 64u, 300u}) {
         SCOPED_TRACE(std::string(c.what) + ", most " + std::to_string(max_item) + ", piece " +

@@ -232,7 +232,7 @@ std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRul
   AdifReader reader([&](const AdifRecord& record) { judge(record); });
   // The buffer holds the file from byte `buffer_at` on: what the reader
   // left of the last piece, then the next piece.
-  std::string buffer(reader.max_item() + LOG_PIECE, '\0');
+  std::string buffer(reader.limits().max_item + LOG_PIECE, '\0');
   size_t filled = 0;
   uint64_t buffer_at = 0;
   for (;;) {
