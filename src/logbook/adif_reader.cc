@@ -17,6 +17,8 @@ constexpr std::string_view END_OF_HEADER = "<EOH>";
 // could not be added to an offset without overflowing.
 constexpr size_t MAX_LENGTH_DIGITS = 9;
 constexpr size_t SMALLEST_ITEM = 64;
+// read_item's word for a record that the part ends in.
+constexpr size_t NEED_MORE = std::string_view::npos;
 
 // Whether `text` has `upper` at `at`, folding only the ASCII letters.
 bool folded_at(std::string_view text, size_t at, std::string_view upper) {
@@ -55,22 +57,28 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 
 enum class TagKind { field, end_of_header, end_of_record, no_length, malformed };
 
+// How a malformed tag met the end of the bytes it was read from.
+enum class RanOff : uint8_t {
+  no,           // it did not: it is malformed wherever the bytes end
+  yes,          // it needed bytes beyond them
+  past_marker,  // its data ran past them holding an end marker
+};
+
 struct Tag {
   TagKind kind;
   std::string_view name;
   size_t length = 0;
   size_t data_at = 0;             // the first byte after the '>'
   const char* problem = nullptr;  // for a malformed tag
-  bool ran_off = false;           // it was found malformed at the end of the bytes
+  RanOff ran_off = RanOff::no;
 };
 
-Tag malformed(const char* problem, bool ran_off = false) {
+Tag malformed(const char* problem, RanOff ran_off = RanOff::no) {
   return {TagKind::malformed, {}, 0, 0, problem, ran_off};
 }
 
 // The tag whose '<' is at `lt`, found in one pass up to its '>', and its
-// data. `text` ends where the record must have ended: at the end of the
-// file, or at the most it may take.
+// data, in `text`: as much of the file as is at hand.
 Tag read_tag(std::string_view text, size_t lt) {
   constexpr size_t NONE = std::string_view::npos;
   size_t gt = lt + 1;
@@ -86,7 +94,7 @@ Tag read_tag(std::string_view text, size_t lt) {
       type_colon = gt;
     }
   }
-  if (gt == text.size()) return malformed("a tag without its closing '>'", true);
+  if (gt == text.size()) return malformed("a tag without its closing '>'", RanOff::yes);
   if (text[gt] == '<') return malformed("a tag without its closing '>'");
   const std::string_view name = text.substr(lt + 1, (colon == NONE ? gt : colon) - lt - 1);
   if (name.empty()) return malformed("a tag without a name");
@@ -109,24 +117,28 @@ Tag read_tag(std::string_view text, size_t lt) {
   // But where the data holds one, the length is checked by the tag after
   // it, which a logging program writes right after the data: when none
   // begins there, the marker was the end of the record and the length is
-  // damaged. A length that runs out of the bytes past such a marker has
-  // run past its record too.
+  // damaged.
   const size_t data_at = gt + 1;
   const size_t data_end = data_at + length;
+  constexpr const char* PAST_RECORD = "a field whose length runs past the end of its record";
   if (holds_end_marker(text, data_at, std::min(text.size(), data_end))) {
+    if (data_end > text.size()) return malformed(PAST_RECORD, RanOff::past_marker);
     size_t next = data_end;
     while (next < text.size() && is_blank(text[next])) ++next;
-    if (data_end > text.size() || (next < text.size() && text[next] != '<')) {
-      return malformed("a field whose length runs past the end of its record");
-    }
-    if (next == text.size()) {
-      return malformed("a field whose length runs past the end of its record", true);
-    }
+    if (next == text.size()) return malformed(PAST_RECORD, RanOff::yes);
+    if (text[next] != '<') return malformed(PAST_RECORD);
   } else if (data_end > text.size()) {
-    return malformed("a field whose length runs past the end of the file", true);
+    return malformed("a field whose length runs past the end of the file", RanOff::yes);
   }
   return {TagKind::field, name, length, data_at};
 }
+
+// Where the bytes at hand for a record end.
+enum class Edge {
+  file_end,  // at the end of the file
+  most,      // at the most the record may take, before the file's end
+  part_end,  // at the end of the part; more of the file follows
+};
 
 // "1 MB", or the bytes of a limit that is no whole number of them.
 std::string size_text(size_t bytes) {
@@ -165,13 +177,13 @@ size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
   size_t pos = 0;
   for (;;) {
     switch (state_) {
-      case State::between: {
+      case State::between:
+      case State::trailer: {
         // The header begins with the file, a record with its first tag.
         const size_t start = in_header_ ? pos : find_lt(part, pos);
         if (start == std::string_view::npos || start == part.size()) return part.size();
-        // A record is read once all it may take is there, or the file's end.
-        if (!last && part.size() - start <= limits_.max_item) return start;
-        pos = read_item(part, start, offset);
+        pos = read_item(part, start, offset, last);
+        if (pos == NEED_MORE) return start;
         continue;
       }
       case State::skipping: {
@@ -201,32 +213,19 @@ size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
         }
         continue;
       }
-      case State::trailer: {
-        // Tags without a length end the file quietly; anything else after
-        // them makes the first of them a record's damaged first field.
-        const size_t lt = find_lt(part, pos);
-        if (lt == std::string_view::npos) return part.size();
-        if (!last && part.size() - lt <= limits_.max_item) return lt;
-        const Tag tag = read_tag(part.substr(0, std::min(part.size(), lt + limits_.max_item)), lt);
-        if (tag.kind == TagKind::no_length) {
-          pos = tag.data_at;
-          continue;
-        }
-        state_ = State::skipping;
-        skip_from_ = offset + lt;
-        pos = lt;
-        continue;
-      }
     }
   }
 }
 
 // Reads the record (or the header) that begins at `start`, within the most
-// it may take; where it goes on after it.
-size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offset) {
-  // `cut`: the file goes on past the most the record may take.
+// it may take; where reading goes on after it, or NEED_MORE when the part
+// ends before it does and more of the file follows. A record read whole in
+// a part is read as in the whole file: nothing in it looks past its <EOR>.
+size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offset, bool last) {
   const bool cut = part.size() - start > limits_.max_item;
   const std::string_view text = part.substr(0, cut ? start + limits_.max_item : part.size());
+  const Edge edge = cut ? Edge::most : last ? Edge::file_end : Edge::part_end;
+  const bool after_trailer = state_ == State::trailer;
   fields_.clear();
   too_many_fields_ = false;
   // A record too long is skipped from where its <EOR> could have ended it.
@@ -237,7 +236,8 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
   for (size_t pos = start;;) {
     const size_t lt = find_lt(text, pos);
     if (lt == std::string_view::npos) {
-      if (cut) return too_long();
+      if (edge == Edge::part_end) return NEED_MORE;
+      if (edge == Edge::most) return too_long();
       if (!fields_.empty() && !in_header_) {
         summary_.problems.push_back({number_, record_at_, "the last record has no <EOR>"});
         ++summary_.damaged;
@@ -245,15 +245,28 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
       return part.size();
     }
     const Tag tag = read_tag(text, lt);
+    if (after_trailer && tag.kind != TagKind::no_length) {
+      // Something follows the tags without a length: the first of them
+      // began a damaged record.
+      if (tag.ran_off != RanOff::no && edge == Edge::part_end) return NEED_MORE;
+      state_ = State::skipping;
+      skip_from_ = offset + lt;
+      return lt;
+    }
     switch (tag.kind) {
       case TagKind::malformed:
-        if (tag.ran_off && cut) return too_long();
+        if (tag.ran_off != RanOff::no && edge == Edge::part_end) return NEED_MORE;
+        if (tag.ran_off == RanOff::yes && edge == Edge::most) return too_long();
         return damaged(offset + lt, tag.problem, lt + 1);
       case TagKind::no_length:
+        // Tags without a length after the last record end the file quietly,
+        // unless something follows them.
         if (fields_.empty() && !in_header_) {
-          damage_ = {0, offset + lt, "a field without a length"};
-          damage_in_header_ = false;
-          state_ = State::trailer;
+          if (!after_trailer) {
+            damage_ = {0, offset + lt, "a field without a length"};
+            damage_in_header_ = false;
+            state_ = State::trailer;
+          }
           return tag.data_at;
         }
         return damaged(offset + lt, "a field without a length", lt + 1);

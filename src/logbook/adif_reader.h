@@ -71,11 +71,12 @@ struct AdifLimits {
 // Reads a file part by part, so that a log of any length is read in
 // bounded memory: each read() says how much of its part it is done with,
 // and the next part begins with the rest, followed by more of the file.
-// What is left is at most max_item bytes (a record begun), and a part is
-// read on once it holds more than that, so a caller's buffer of max_item
-// bytes and a piece suffices. Each whole record is handed to `on_record`
-// in file order; the views it gets point into the part being read. The
-// file gives the same records and problems, however it is cut into parts.
+// The rest is a record begun (or a tag too near the end to tell), at most
+// max_item bytes, and a part that holds more than that is always read on:
+// a caller's buffer of max_item bytes and a piece suffices. Each whole
+// record is handed to `on_record` in file order; the views it gets point
+// into the part being read. The file gives the same records and problems,
+// however it is cut into parts.
 class AdifReader {
  public:
   explicit AdifReader(std::function<void(const AdifRecord&)> on_record, AdifLimits limits = {});
@@ -91,10 +92,10 @@ class AdifReader {
   enum class State {
     between,   // between records, or at the file's start
     skipping,  // over a damaged record (or header) to its end
-    trailer,   // over tags without a length, which end the file unless more follows
+    trailer,   // after tags without a length, which end the file unless more follows
   };
 
-  size_t read_item(std::string_view part, size_t start, uint64_t offset);
+  size_t read_item(std::string_view part, size_t start, uint64_t offset, bool last);
   size_t damaged(uint64_t at, std::string what, size_t go_on);
   void end_damage(bool at_end_of_header);
 

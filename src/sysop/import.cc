@@ -231,19 +231,21 @@ std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRul
   LogJudge judge(rules, call_sign, log);
   AdifReader reader([&](const AdifRecord& record) { judge(record); });
   // The buffer holds the file from byte `buffer_at` on: what the reader
-  // left of the last piece, then the next piece.
-  std::string buffer(reader.limits().max_item + LOG_PIECE, '\0');
+  // left of the last piece, then the next piece. Left uninitialised, it
+  // takes memory only as far as the log fills it.
+  const size_t buffer_size = reader.limits().max_item + LOG_PIECE;
+  const std::unique_ptr<char[]> buffer(new char[buffer_size]);
   size_t filled = 0;
   uint64_t buffer_at = 0;
   for (;;) {
-    const size_t room = buffer.size() - filled;
-    const int64_t got = f->read_at(buffer_at + filled, buffer.data() + filled, room);
+    const size_t room = buffer_size - filled;
+    const int64_t got = f->read_at(buffer_at + filled, buffer.get() + filled, room);
     if (got < 0) cannot("read", path);
     filled += static_cast<size_t>(got);
     const bool last = static_cast<size_t>(got) < room;  // a read is short only at the end
-    const size_t used = reader.read(std::string_view(buffer.data(), filled), buffer_at, last);
+    const size_t used = reader.read(std::string_view(buffer.get(), filled), buffer_at, last);
     if (last || reader.summary().xml) break;
-    std::memmove(buffer.data(), buffer.data() + used, filled - used);
+    std::memmove(buffer.get(), buffer.get() + used, filled - used);
     filled -= used;
     buffer_at += used;
   }
