@@ -21,22 +21,25 @@ build=${QSOTRAK_BUILD_DIR:-build}
 configurations=("$@")
 ((${#configurations[@]})) || configurations=(default release sanitize fuzz)
 
-# Runs the fuzzer `$2` of the build directory `$1` for `$3` seconds: the
-# committed corpora `$4`... are its seeds, and what it finds goes to a scratch
-# corpus beside it, so the tree stays as it is. Its running commentary goes
-# to a log there; its closing figures, or the whole end of the log on a
+# Runs the fuzzer `$2` of the build directory `$1` for `$3` seconds, with
+# libFuzzer's further options `$4` (one word, or empty): the committed
+# corpora `$5`... are its seeds, and what it finds goes to a scratch corpus
+# beside it, so the tree stays as it is. Its running commentary goes to a
+# log there; its closing figures, or the whole end of the log on a
 # failure, are shown. An input that makes it fail is left in the build
 # directory.
 run_fuzzer() {
   local dir="$1" name="$2" seconds="$3"
-  local seeds=("${@:4}")
+  local options
+  read -ra options <<<"$4"
+  local seeds=("${@:5}")
   local corpus="$dir/$name.corpus" log="$dir/$name.log"
   rm -rf "$corpus"
   mkdir -p "$corpus"
   echo "--- $name, $seconds s"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$dir/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 -max_len=4096 \
-      -print_final_stats=1 -artifact_prefix="$dir/$name-" "$corpus" "${seeds[@]}" \
+      -print_final_stats=1 -artifact_prefix="$dir/$name-" "${options[@]}" "$corpus" "${seeds[@]}" \
       </dev/null >"$log" 2>&1; then
     grep -E '^(Done|stat::)' "$log"
   else
@@ -63,9 +66,11 @@ for configuration in "${configurations[@]}"; do
   cmake -S . -B "$dir" "${options[@]}"
   if [[ $configuration == fuzz ]]; then
     cmake --build "$dir" -j"$(nproc)" --target adif_fuzzer drop_file_fuzz line_codec_fuzz
-    run_fuzzer "$dir" adif_fuzzer 60 tests/fuzz/adif_corpus
-    run_fuzzer "$dir" drop_file_fuzz 20 samples tests/fuzz/drop_file_corpus
-    run_fuzzer "$dir" line_codec_fuzz 20 tests/fuzz/corpus
+    # The ADIF reader reads any log in bounded memory: a run that grows
+    # past a small limit, or asks for a large block, fails.
+    run_fuzzer "$dir" adif_fuzzer 60 "-rss_limit_mb=512 -malloc_limit_mb=8" tests/fuzz/adif_corpus
+    run_fuzzer "$dir" drop_file_fuzz 20 "" samples tests/fuzz/drop_file_corpus
+    run_fuzzer "$dir" line_codec_fuzz 20 "" tests/fuzz/corpus
     continue
   fi
   cmake --build "$dir" -j"$(nproc)"

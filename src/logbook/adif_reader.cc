@@ -1,4 +1,5 @@
-// The ADIF reader: one pass over the file's bytes, tag by tag.
+// The ADIF reader: one pass over the file's bytes, tag by tag, each record
+// read within a window of the most it may take.
 #include "logbook/adif_reader.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@ constexpr std::string_view END_OF_HEADER = "<EOH>";
 // A length of more digits than this is no length a log can have, and
 // could not be added to an offset without overflowing.
 constexpr size_t MAX_LENGTH_DIGITS = 9;
+constexpr size_t SMALLEST_ITEM = 64;
+// read_item's word for a record that the part ends in.
+constexpr size_t NEED_MORE = std::string_view::npos;
 
 // Whether `text` has `upper` at `at`, folding only the ASCII letters.
 bool folded_at(std::string_view text, size_t at, std::string_view upper) {
@@ -39,50 +43,49 @@ size_t find_lt(std::string_view text, size_t from) {
                        : static_cast<size_t>(static_cast<const char*>(lt) - text.data());
 }
 
-// The position of the next `marker` (<EOR> or <EOH>, in any case) in
-// `text` at or after `from`; npos when there is none.
-size_t find_marker(std::string_view text, size_t from, std::string_view marker) {
-  for (size_t at; (at = find_lt(text, from)) != std::string_view::npos; from = at + 1) {
-    if (folded_at(text, at, marker)) return at;
-  }
-  return std::string_view::npos;
-}
-
-// Whether an <EOR> or <EOH> begins within the `length` bytes of a field's
-// data at `data_at` (it may end after them): the length then runs past
-// the end of its record (or of the header), which no logging program
-// writes, so the length is damaged. So every <EOR> of the file is either
-// read as one or ends a damaged record, and a file cut after an <EOR> is
-// cut between records.
-bool meets_end_marker(std::string_view bytes, size_t data_at, size_t length) {
-  const std::string_view data = bytes.substr(0, std::min(bytes.size(), data_at + length));
-  for (size_t at, from = data_at; (at = find_lt(data, from)) != std::string_view::npos;
-       from = at + 1) {
-    if (folded_at(bytes, at, END_OF_RECORD) || folded_at(bytes, at, END_OF_HEADER)) return true;
+// Whether an <EOR> or <EOH> begins within `text` from `from` to `to` (it
+// may end after them).
+bool holds_end_marker(std::string_view text, size_t from, size_t to) {
+  const std::string_view data = text.substr(0, to);
+  for (size_t at; (at = find_lt(data, from)) != std::string_view::npos; from = at + 1) {
+    if (folded_at(text, at, END_OF_RECORD) || folded_at(text, at, END_OF_HEADER)) return true;
   }
   return false;
 }
 
-enum class TagKind { field, end_of_header, end_of_record, malformed };
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+enum class TagKind { field, end_of_header, end_of_record, no_length, malformed };
+
+// How a malformed tag met the end of the bytes it was read from.
+enum class RanOff : uint8_t {
+  no,           // it did not: it is malformed wherever the bytes end
+  yes,          // it needed bytes beyond them
+  past_marker,  // its data ran past them holding an end marker
+};
 
 struct Tag {
   TagKind kind;
   std::string_view name;
   size_t length = 0;
-  size_t data_at = 0;          // the first byte after the '>'
+  size_t data_at = 0;             // the first byte after the '>'
   const char* problem = nullptr;  // for a malformed tag
+  RanOff ran_off = RanOff::no;
 };
 
-Tag malformed(const char* problem) { return {TagKind::malformed, {}, 0, 0, problem}; }
+Tag malformed(const char* problem, RanOff ran_off = RanOff::no) {
+  return {TagKind::malformed, {}, 0, 0, problem, ran_off};
+}
 
-// The tag whose '<' is at `lt`, found in one pass up to its '>'.
-Tag read_tag(std::string_view bytes, size_t lt) {
+// The tag whose '<' is at `lt`, found in one pass up to its '>', and its
+// data, in `text`: as much of the file as is at hand.
+Tag read_tag(std::string_view text, size_t lt) {
   constexpr size_t NONE = std::string_view::npos;
   size_t gt = lt + 1;
   size_t colon = NONE;       // after the name
   size_t type_colon = NONE;  // after the length
-  for (; gt < bytes.size(); ++gt) {
-    const char c = bytes[gt];
+  for (; gt < text.size(); ++gt) {
+    const char c = text[gt];
     if (c == '>' || c == '<') break;
     if (c != ':') continue;
     if (colon == NONE) {
@@ -91,16 +94,17 @@ Tag read_tag(std::string_view bytes, size_t lt) {
       type_colon = gt;
     }
   }
-  if (gt == bytes.size() || bytes[gt] == '<') return malformed("a tag without its closing '>'");
-  const std::string_view name = bytes.substr(lt + 1, (colon == NONE ? gt : colon) - lt - 1);
+  if (gt == text.size()) return malformed("a tag without its closing '>'", RanOff::yes);
+  if (text[gt] == '<') return malformed("a tag without its closing '>'");
+  const std::string_view name = text.substr(lt + 1, (colon == NONE ? gt : colon) - lt - 1);
   if (name.empty()) return malformed("a tag without a name");
   // The two markers take no length; one written with a length of its own
   // (<EOR:0>) is still the marker.
   if (adif_name_is(name, "EOR")) return {TagKind::end_of_record, name, 0, gt + 1};
   if (adif_name_is(name, "EOH")) return {TagKind::end_of_header, name, 0, gt + 1};
-  if (colon == NONE) return malformed("a field without a length");
+  if (colon == NONE) return {TagKind::no_length, name, 0, gt + 1};
   const std::string_view length_text =
-      bytes.substr(colon + 1, (type_colon == NONE ? gt : type_colon) - colon - 1);
+      text.substr(colon + 1, (type_colon == NONE ? gt : type_colon) - colon - 1);
   if (length_text.empty() || length_text.size() > MAX_LENGTH_DIGITS) {
     return malformed("a field whose length is not a number");
   }
@@ -109,16 +113,37 @@ Tag read_tag(std::string_view bytes, size_t lt) {
     if (c < '0' || c > '9') return malformed("a field whose length is not a number");
     length = length * 10 + static_cast<size_t>(c - '0');
   }
-  // A length that takes in an <EOR> has run past its record, whether or
-  // not it also runs past the end of the file; only one that runs out of
-  // the file before any <EOR> is said to run past the file's end.
-  if (meets_end_marker(bytes, gt + 1, length)) {
-    return malformed("a field whose length runs past the end of its record");
+  // The data is exactly `length` bytes, an <EOR> or <EOH> in it included.
+  // But where the data holds one, the length is checked by the tag after
+  // it, which a logging program writes right after the data: when none
+  // begins there, the marker was the end of the record and the length is
+  // damaged.
+  const size_t data_at = gt + 1;
+  const size_t data_end = data_at + length;
+  constexpr const char* PAST_RECORD = "a field whose length runs past the end of its record";
+  if (holds_end_marker(text, data_at, std::min(text.size(), data_end))) {
+    if (data_end > text.size()) return malformed(PAST_RECORD, RanOff::past_marker);
+    size_t next = data_end;
+    while (next < text.size() && is_blank(text[next])) ++next;
+    if (next == text.size()) return malformed(PAST_RECORD, RanOff::yes);
+    if (text[next] != '<') return malformed(PAST_RECORD);
+  } else if (data_end > text.size()) {
+    return malformed("a field whose length runs past the end of the file", RanOff::yes);
   }
-  if (length > bytes.size() - (gt + 1)) {
-    return malformed("a field whose length runs past the end of the file");
-  }
-  return {TagKind::field, name, length, gt + 1};
+  return {TagKind::field, name, length, data_at};
+}
+
+// Where the bytes at hand for a record end.
+enum class Edge {
+  file_end,  // at the end of the file
+  most,      // at the most the record may take, before the file's end
+  part_end,  // at the end of the part; more of the file follows
+};
+
+// "1 MB", or the bytes of a limit that is no whole number of them.
+std::string size_text(size_t bytes) {
+  constexpr size_t MB = size_t{1} << 20;
+  return bytes % MB == 0 ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -126,109 +151,185 @@ Tag read_tag(std::string_view bytes, size_t lt) {
 bool is_adx(std::string_view bytes) {
   size_t at = 0;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
-  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' ||
-                               bytes[at] == '\n')) {
-    ++at;
-  }
+  while (at < bytes.size() && is_blank(bytes[at])) ++at;
   return folded_at(bytes, at, "<?XML") || folded_at(bytes, at, "<ADX");
 }
 
-size_t end_of_last_record(std::string_view bytes) {
-  for (size_t end = bytes.size(); end > 0;) {
-    const void* lt = memrchr(bytes.data(), '<', end);
-    if (lt == nullptr) return 0;
-    const auto at = static_cast<size_t>(static_cast<const char*>(lt) - bytes.data());
-    if (folded_at(bytes, at, END_OF_RECORD)) return at + END_OF_RECORD.size();
-    end = at;
-  }
-  return 0;
+AdifReader::AdifReader(std::function<void(const AdifRecord&)> on_record, AdifLimits limits)
+    : on_record_(std::move(on_record)), limits_(limits) {
+  limits_.max_item = std::max(limits_.max_item, SMALLEST_ITEM);
+  limits_.max_fields = std::max(limits_.max_fields, size_t{1});
+  fields_.reserve(limits_.max_fields);
 }
 
-AdifReader::AdifReader(std::function<void(const AdifRecord&)> on_record)
-    : on_record_(std::move(on_record)) {
-  fields_.reserve(32);
-}
-
-void AdifReader::read(std::string_view part, uint64_t offset, bool last) {
-  if (offset == 0) {
-    if (is_adx(part)) summary_.xml = true;
+size_t AdifReader::read(std::string_view part, uint64_t offset, bool last) {
+  if (!started_) {
+    // The file's start is judged once a record's most is there.
+    if (!last && part.size() <= limits_.max_item) return 0;
+    started_ = true;
+    summary_.xml = is_adx(part.substr(0, limits_.max_item));
     // A file that begins with anything but '<' has a header, up to <EOH>.
     // One that begins with a tag may still have one: the fields before an
     // <EOH> that comes before any record's end are the header.
     in_header_ = !part.empty() && part[0] != '<';
   }
-  if (summary_.xml) return;
+  if (summary_.xml) return part.size();
   size_t pos = 0;
-
-  // Reports the problem at `at` and goes on after the damaged part: a
-  // damaged header at its <EOH>, a damaged record after its <EOR>. A
-  // header is only one when its <EOH> comes before any <EOR>; otherwise its
-  // fields were those of the first record. Both ends are then in this part,
-  // which runs to an <EOR> unless it is the last.
-  auto skip_damaged = [&](size_t at, const char* what) {
-    const size_t end_of_record = find_marker(part, at + 1, END_OF_RECORD);
-    if (in_header_) {
-      const size_t end_of_header = find_marker(part, at + 1, END_OF_HEADER);
-      in_header_ = false;
-      if (end_of_header < end_of_record) {
-        summary_.problems.push_back({0, offset + at, std::string("in the header: ") + what});
-        fields_.clear();
-        header_possible_ = false;
-        pos = end_of_header + END_OF_HEADER.size();
-        return;
+  for (;;) {
+    switch (state_) {
+      case State::between:
+      case State::trailer: {
+        // The header begins with the file, a record with its first tag.
+        const size_t start = in_header_ ? pos : find_lt(part, pos);
+        if (start == std::string_view::npos || start == part.size()) return part.size();
+        pos = read_item(part, start, offset, last);
+        if (pos == NEED_MORE) return start;
+        continue;
+      }
+      case State::skipping: {
+        // Over the damage to the next <EOR>; in the header to its <EOH>
+        // when that comes first. A '<' too near the end to tell is kept for
+        // the next part.
+        pos = std::max(pos, static_cast<size_t>(skip_from_ - offset));
+        for (size_t lt; (lt = find_lt(part, pos)) != std::string_view::npos; pos = lt + 1) {
+          if (!last && part.size() - lt < END_OF_RECORD.size()) {
+            skip_from_ = offset + lt;
+            return lt;
+          }
+          const bool header_end = damage_in_header_ && folded_at(part, lt, END_OF_HEADER);
+          if (header_end || folded_at(part, lt, END_OF_RECORD)) {
+            end_damage(header_end);
+            pos = lt + END_OF_RECORD.size();
+            break;
+          }
+        }
+        if (state_ == State::skipping) {
+          if (!last) {
+            skip_from_ = offset + part.size();
+            return part.size();
+          }
+          end_damage(false);
+          return part.size();
+        }
+        continue;
       }
     }
-    summary_.problems.push_back({number_, offset + at, what});
-    ++summary_.damaged;
-    ++number_;
-    fields_.clear();
-    header_possible_ = false;
-    pos = end_of_record == std::string_view::npos ? part.size()
-                                                  : end_of_record + END_OF_RECORD.size();
-  };
+  }
+}
 
-  while (pos < part.size()) {
-    const size_t lt = find_lt(part, pos);
-    if (lt == std::string_view::npos) break;
-    const Tag tag = read_tag(part, lt);
+// Reads the record (or the header) that begins at `start`, within the most
+// it may take; where reading goes on after it, or NEED_MORE when the part
+// ends before it does and more of the file follows. A record read whole in
+// a part is read as in the whole file: nothing in it looks past its <EOR>.
+size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offset, bool last) {
+  const bool cut = part.size() - start > limits_.max_item;
+  const std::string_view text = part.substr(0, cut ? start + limits_.max_item : part.size());
+  const Edge edge = cut ? Edge::most : last ? Edge::file_end : Edge::part_end;
+  const bool after_trailer = state_ == State::trailer;
+  fields_.clear();
+  too_many_fields_ = false;
+  // A record too long is skipped from where its <EOR> could have ended it.
+  auto too_long = [&] {
+    return damaged(offset + start, "longer than " + size_text(limits_.max_item),
+                   start + limits_.max_item - (END_OF_RECORD.size() - 1));
+  };
+  for (size_t pos = start;;) {
+    const size_t lt = find_lt(text, pos);
+    if (lt == std::string_view::npos) {
+      if (edge == Edge::part_end) return NEED_MORE;
+      if (edge == Edge::most) return too_long();
+      if (!fields_.empty() && !in_header_) {
+        summary_.problems.push_back({number_, record_at_, "the last record has no <EOR>"});
+        ++summary_.damaged;
+      }
+      return part.size();
+    }
+    const Tag tag = read_tag(text, lt);
+    if (after_trailer && tag.kind != TagKind::no_length) {
+      // Something follows the tags without a length: the first of them
+      // began a damaged record.
+      if (tag.ran_off != RanOff::no && edge == Edge::part_end) return NEED_MORE;
+      state_ = State::skipping;
+      skip_from_ = offset + lt;
+      return lt;
+    }
     switch (tag.kind) {
       case TagKind::malformed:
-        skip_damaged(lt, tag.problem);
-        continue;
+        if (tag.ran_off != RanOff::no && edge == Edge::part_end) return NEED_MORE;
+        if (tag.ran_off == RanOff::yes && edge == Edge::most) return too_long();
+        return damaged(offset + lt, tag.problem, lt + 1);
+      case TagKind::no_length:
+        // Tags without a length after the last record end the file quietly,
+        // unless something follows them.
+        if (fields_.empty() && !in_header_) {
+          if (!after_trailer) {
+            damage_ = {0, offset + lt, "a field without a length"};
+            damage_in_header_ = false;
+            state_ = State::trailer;
+          }
+          return tag.data_at;
+        }
+        return damaged(offset + lt, "a field without a length", lt + 1);
       case TagKind::field:
         if (fields_.empty()) record_at_ = offset + lt;
-        fields_.push_back({tag.name, part.substr(tag.data_at, tag.length)});
+        if (fields_.size() < limits_.max_fields) {
+          fields_.push_back({tag.name, part.substr(tag.data_at, tag.length)});
+        } else {
+          too_many_fields_ = true;
+        }
         pos = tag.data_at + tag.length;
         continue;
       case TagKind::end_of_header:
-        pos = tag.data_at;
         if (in_header_ || header_possible_) {
           in_header_ = false;
           header_possible_ = false;
-          fields_.clear();
         } else if (!fields_.empty()) {
-          skip_damaged(lt, "an <EOH> inside a record");
+          return damaged(offset + lt, "an <EOH> inside a record", lt + 1);
         }
-        continue;
+        return tag.data_at;
       case TagKind::end_of_record:
-        pos = tag.data_at;
         in_header_ = false;
         header_possible_ = false;
-        if (fields_.empty()) continue;  // an empty record is none
-        on_record_({number_, record_at_, fields_});
-        ++summary_.records;
+        if (fields_.empty()) return tag.data_at;  // an empty record is none
+        if (too_many_fields_) {
+          summary_.problems.push_back(
+              {number_, record_at_, "more than " + std::to_string(limits_.max_fields) + " fields"});
+          ++summary_.damaged;
+        } else {
+          on_record_({number_, record_at_, fields_});
+          ++summary_.records;
+        }
         ++number_;
-        fields_.clear();
-        continue;
+        return tag.data_at;
     }
   }
-  if (last && !fields_.empty() && !in_header_) {
-    summary_.problems.push_back({number_, record_at_, "the last record has no <EOR>"});
-    ++summary_.damaged;
-  }
-  // Every part but the last ends with an <EOR>, so no field of it is left
-  // to point into the caller's buffer, which is now used again.
+}
+
+// Notes the damage at `at`, to be reported once its end is found, and
+// goes on skipping from `go_on`.
+size_t AdifReader::damaged(uint64_t at, std::string what, size_t go_on) {
+  damage_ = {0, at, std::move(what)};
+  damage_in_header_ = in_header_;
+  state_ = State::skipping;
+  skip_from_ = at;
   fields_.clear();
+  return go_on;
+}
+
+// Reports the damage skipped: a damaged header when its <EOH> ended it
+// (a header is only one when its <EOH> comes before any <EOR>; otherwise
+// its fields were those of the first record), a damaged record otherwise.
+void AdifReader::end_damage(bool at_end_of_header) {
+  if (at_end_of_header) {
+    summary_.problems.push_back({0, damage_.offset, "in the header: " + damage_.what});
+  } else {
+    summary_.problems.push_back({number_, damage_.offset, damage_.what});
+    ++summary_.damaged;
+    ++number_;
+  }
+  in_header_ = false;
+  header_possible_ = false;
+  state_ = State::between;
 }
 
 AdifSummary read_adif(std::string_view bytes,

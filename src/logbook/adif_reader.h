@@ -1,15 +1,21 @@
 // Reading a log in ADIF's tagged form (.adi), as logging programs export
 // it. A field is <NAME:LENGTH> or <NAME:LENGTH:TYPE> followed by exactly
-// LENGTH bytes of data; names are matched without regard to case. Text
-// before the first '<' is the file's preamble, <EOH> ends its header and
-// <EOR> each record; fields and records may run across lines, and text
-// between fields is passed over.
+// LENGTH bytes of data, whatever they hold: a COMMENT of length 5 may be
+// "<eor>". Names are matched without regard to case. Text before the
+// first '<' is the file's preamble, <EOH> ends its header and <EOR> each
+// record; fields and records may run across lines, and text between
+// fields is passed over. Tags without a length after the last record end
+// the file (LoTW ends its reports with <APP_LoTW_EOF>).
 //
 // A record that cannot be read as written is skipped whole, never guessed
-// at: a malformed tag, a length that runs past the end of the file or
-// across the record's <EOR>, or a last record without its <EOR>. Each is
+// at: a malformed tag, a length that runs past the end of the file, a
+// length whose data holds an <EOR> (or <EOH>) where the next tag does not
+// begin right after it (only blanks and line ends between), so that the
+// marker was the record's end, a last record without its <EOR>, a record
+// longer than 1 MB or of more than 1000 fields (AdifLimits). Each is
 // reported with its byte offset and record number, and reading goes on
-// after the record's <EOR>.
+// after the next <EOR>. A header longer than the limit is skipped to its
+// <EOH> the same way.
 //
 // Data is taken as bytes: a field in UTF-8 (ADIF 3's _INTL fields) is read
 // as written, and nothing here depends on letters beyond ASCII. A writer
@@ -42,7 +48,7 @@ struct AdifRecord {
 
 struct AdifProblem {
   int64_t record;   // its record number; 0 for the header
-  uint64_t offset;  // byte offset of the damaged tag (of a record without <EOR>: its first)
+  uint64_t offset;  // byte offset of the damaged tag (of a record without <EOR>, or too long: its first)
   std::string what;
 };
 
@@ -53,34 +59,61 @@ struct AdifSummary {
   std::vector<AdifProblem> problems;
 };
 
-// Reads a file part by part, so that a long log need not be held whole:
-// every part but the last ends just after an <EOR> (end_of_last_record
-// says where to cut what has been read), and the next part begins there.
-// Each whole record is handed to `on_record` in file order; the views it
-// gets point into the part being read.
+// The most a record may take, from its first tag to the end of its <EOR>
+// (a header: from the file's start to the end of its <EOH>), and the most
+// fields it may have; none that a logging program writes comes near them.
+// Smaller ones are for tests.
+struct AdifLimits {
+  size_t max_item = size_t{1} << 20;  // at least 64
+  size_t max_fields = 1000;           // at least 1
+};
+
+// Reads a file part by part, so that a log of any length is read in
+// bounded memory: each read() says how much of its part it is done with,
+// and the next part begins with the rest, followed by more of the file.
+// The rest is a record begun (or a tag too near the end to tell), at most
+// max_item bytes, and a part that holds more than that is always read on:
+// a caller's buffer of max_item bytes and a piece suffices. Each whole
+// record is handed to `on_record` in file order; the views it gets point
+// into the part being read. The file gives the same records and problems,
+// however it is cut into parts.
 class AdifReader {
  public:
-  explicit AdifReader(std::function<void(const AdifRecord&)> on_record);
+  explicit AdifReader(std::function<void(const AdifRecord&)> on_record, AdifLimits limits = {});
 
   // `part` is the file from byte `offset` on; `last` when it runs to the
-  // file's end. The first part (offset 0) tells an ADX file, which is then
-  // not read.
-  void read(std::string_view part, uint64_t offset, bool last);
+  // file's end. Returns how many of its bytes are read: all of them when
+  // `last`. The first part tells an ADX file, which is then not read.
+  size_t read(std::string_view part, uint64_t offset, bool last);
   const AdifSummary& summary() const { return summary_; }
+  const AdifLimits& limits() const { return limits_; }
 
  private:
+  enum class State {
+    between,   // between records, or at the file's start
+    skipping,  // over a damaged record (or header) to its end
+    trailer,   // after tags without a length, which end the file unless more follows
+  };
+
+  size_t read_item(std::string_view part, size_t start, uint64_t offset, bool last);
+  size_t damaged(uint64_t at, std::string what, size_t go_on);
+  void end_damage(bool at_end_of_header);
+
   std::function<void(const AdifRecord&)> on_record_;
+  AdifLimits limits_;
   AdifSummary summary_;
-  std::vector<AdifField> fields_;  // of the record being read
+  State state_ = State::between;
+  bool started_ = false;
+  std::vector<AdifField> fields_;  // of the record being read, max_fields at most
+  bool too_many_fields_ = false;   // it has more
   int64_t number_ = 1;             // its number
   uint64_t record_at_ = 0;         // the offset of its first tag
   bool in_header_ = false;
   bool header_possible_ = true;
+  AdifProblem damage_;             // skipping, trailer: the damage, reported at its end
+  bool damage_in_header_ = false;  // it may be the header's
+  uint64_t skip_from_ = 0;         // skipping: where the search for the end goes on
 };
-
-// Where a part read so far may be cut for AdifReader::read: just after its
-// last <EOR>; 0 when it has none.
-size_t end_of_last_record(std::string_view bytes);
 
 // Reads every record of `bytes`, a whole file, handing each to `on_record`
 // in file order.

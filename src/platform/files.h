@@ -30,6 +30,10 @@ enum class OpenMode {
   // a file: the open never blocks, and only a regular file is opened (a
   // FIFO, device or socket fails with ENXIO, a directory with EISDIR).
   append_regular,
+  // As read, for a file named from outside that must be a file: the open
+  // never blocks, and only a regular file is opened (a FIFO, device or
+  // socket fails with ENXIO, a directory with EISDIR).
+  read_regular,
   // Read and written; created, failing with EEXIST when the name exists in
   // any form (a symbolic link is never followed).
   create_new,

@@ -300,7 +300,7 @@ namespace posix {
 std::unique_ptr<File> open_at(int dir, const std::string& name, OpenMode mode) {
   int flags = O_CLOEXEC;
   bool reads = true, writes = true;
-  const bool regular_only = mode == OpenMode::append_regular;
+  const bool regular_only = mode == OpenMode::append_regular || mode == OpenMode::read_regular;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; writes = false; break;
     case OpenMode::read_write: flags |= O_RDWR; break;
@@ -310,6 +310,10 @@ std::unique_ptr<File> open_at(int dir, const std::string& name, OpenMode mode) {
     case OpenMode::append_regular:
       flags |= O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY;
       reads = false;
+      break;
+    case OpenMode::read_regular:
+      flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+      writes = false;
       break;
     case OpenMode::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
   }
@@ -331,6 +335,17 @@ std::unique_ptr<File> open_at(int dir, const std::string& name, OpenMode mode) {
     if (refused != 0) {
       ::close(fd);
       errno = refused;
+      return nullptr;
+    }
+  }
+  // Only the open is kept from waiting (for a FIFO's writer, say); the
+  // file's reads are plain ones.
+  if (mode == OpenMode::read_regular) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
       return nullptr;
     }
   }

@@ -224,6 +224,46 @@ TEST_F(PosixFilesTest, AppendRegularOpensNothingButARegularFileAndNeverWaits) {
   ::close(reader);
 }
 
+// A log named from outside: a regular file is read, through a symbolic
+// link too, with plain reads (the descriptor keeps no O_NONBLOCK); anything
+// else is refused at once, a FIFO without a writer too, which an open for
+// reading would wait for.
+TEST_F(PosixFilesTest, ReadRegularOpensNothingButARegularFileAndNeverWaits) {
+  write_file("REAL.ADI", "<EOR>");
+  ASSERT_EQ(symlink("REAL.ADI", "LINK.ADI"), 0);
+  auto f = fs->open("LINK.ADI", OpenMode::read_regular);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(read(*f, 0, 10), "<EOR>");
+  const std::string real = std::filesystem::canonical("REAL.ADI").string();
+  int flags = -1;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(fd.path(), error) == real) {
+      flags = fcntl(std::stoi(fd.path().filename().string()), F_GETFL);
+    }
+  }
+  ASSERT_GE(flags, 0) << "the file's descriptor is open";
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
+  EXPECT_FALSE(fs->open("MISSING.ADI", OpenMode::read_regular));
+  EXPECT_EQ(errno, ENOENT);
+
+  ASSERT_EQ(mkfifo("FIFO.ADI", 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", "ZERO.ADI"), 0);
+  std::filesystem::create_directory("DIR.ADI");
+  struct Refused {
+    const char* name;
+    int error;
+  };
+  for (const Refused& r : {Refused{"FIFO.ADI", ENXIO}, Refused{"ZERO.ADI", ENXIO},
+                           Refused{"/dev/zero", ENXIO}, Refused{"DIR.ADI", EISDIR}}) {
+    SCOPED_TRACE(r.name);
+    const auto start = Clock::now();
+    EXPECT_EQ(fs->open(r.name, OpenMode::read_regular), nullptr);
+    EXPECT_EQ(errno, r.error);
+    EXPECT_LT(ms_since(start), 1000);
+  }
+}
+
 // An output's scratch file: made new, never through whatever is there.
 TEST_F(PosixFilesTest, CreateNewMakesAFileThatWasNotThere) {
   auto made = fs->open("NEW.TMP", OpenMode::create_new);

@@ -236,7 +236,8 @@ bool SimFileSystem::room_for(uint64_t size) {
 }
 
 std::unique_ptr<File> SimFileSystem::open(const std::string& name, OpenMode mode) {
-  const bool mutates = mode != OpenMode::read && mode != OpenMode::read_write;
+  const bool mutates =
+      mode != OpenMode::read && mode != OpenMode::read_regular && mode != OpenMode::read_write;
   if (!begin(FileOp::open, name, "", 0, 0, mutates)) return nullptr;
   std::unique_ptr<File> real = real_->open(name, mode);
   if (!finish(real != nullptr)) return nullptr;

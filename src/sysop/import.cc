@@ -170,7 +170,8 @@ int new_marks(const PlayerRecord& before, const PlayerRecord& after) {
   return marks;
 }
 
-// The piece the log is read in; a record longer than that makes it grow.
+// The piece the log is read in, after what the reader left of the last
+// one (a record begun, at most its limit).
 constexpr size_t LOG_PIECE = 1 << 20;
 
 // Judges each record as the reader hands it on, and gathers what the log
@@ -231,37 +232,35 @@ JudgedLog judge_log(std::string_view bytes, const ImportRules& rules, std::strin
 
 std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRules& rules,
                                         std::string_view call_sign) {
-  std::unique_ptr<File> f = host().files().open(path, OpenMode::read);
+  std::unique_ptr<File> f = host().files().open(path, OpenMode::read_regular);
   if (f == nullptr) {
     if (errno == ENOENT) return std::nullopt;
+    if (errno == ENXIO || errno == EISDIR) {
+      sysop_fail("qsotrak-sysop: cannot read " + path + ": it is not a regular file\n");
+    }
     cannot("read", path);
   }
   JudgedLog log;
   LogJudge judge(rules, call_sign, log);
   AdifReader reader([&](const AdifRecord& record) { judge(record); });
-  // The buffer holds the file from byte `buffer_at` on: what is left of
-  // the last piece after its last whole record, then the next piece.
-  std::string buffer(LOG_PIECE, '\0');
+  // The buffer holds the file from byte `buffer_at` on: what the reader
+  // left of the last piece, then the next piece. Left uninitialised, it
+  // takes memory only as far as the log fills it.
+  const size_t buffer_size = reader.limits().max_item + LOG_PIECE;
+  const std::unique_ptr<char[]> buffer(new char[buffer_size]);
   size_t filled = 0;
   uint64_t buffer_at = 0;
   for (;;) {
-    if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-    const int64_t got = f->read_at(buffer_at + filled, buffer.data() + filled, buffer.size() - filled);
+    const size_t room = buffer_size - filled;
+    const int64_t got = f->read_at(buffer_at + filled, buffer.get() + filled, room);
     if (got < 0) cannot("read", path);
     filled += static_cast<size_t>(got);
-    const bool last = got == 0;
-    const std::string_view have(buffer.data(), filled);
-    if (buffer_at == 0 && is_adx(have)) {
-      log.adif.xml = true;
-      return log;
-    }
-    const size_t cut = last ? filled : end_of_last_record(have);
-    if (cut == 0 && !last) continue;
-    reader.read(have.substr(0, cut), buffer_at, last);
-    if (last) break;
-    std::memmove(buffer.data(), buffer.data() + cut, filled - cut);
-    filled -= cut;
-    buffer_at += cut;
+    const bool last = static_cast<size_t>(got) < room;  // a read is short only at the end
+    const size_t used = reader.read(std::string_view(buffer.get(), filled), buffer_at, last);
+    if (last || reader.summary().xml) break;
+    std::memmove(buffer.get(), buffer.get() + used, filled - used);
+    filled -= used;
+    buffer_at += used;
   }
   judge.finish(reader.summary());
   return log;

@@ -66,9 +66,10 @@ struct JudgedLog {
 JudgedLog judge_log(std::string_view bytes, const ImportRules& rules, std::string_view call_sign);
 
 // The same for the log file at `path`, read a piece at a time, so that a
-// log of any length takes little memory; none when there is no such file.
-// An ADX file is not read (adif.xml). A file that cannot be read is a file
-// error that ends the program.
+// log of any length is read in a few megabytes; none when there is no
+// such file. An ADX file is not read (adif.xml). A file that cannot be
+// read, or is no regular file (opened without waiting, so a FIFO never
+// holds the program up), is an error that ends the program.
 std::optional<JudgedLog> judge_log_file(const std::string& path, const ImportRules& rules,
                                         std::string_view call_sign);
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -458,6 +461,11 @@ TEST_F(ImportTest, ALogThatCannotBeImportedChangesNothing) {
        "qsotrak-sysop: w1aw.adi is an ADX (XML) file; export the log from the logging program "
        "as ADIF (.adi); nothing was changed.\n"},
       {"no log", "", [] {}, "qsotrak-sysop: cannot read w1aw.adi: No such file or directory\n"},
+      {"a directory", "", [] { std::filesystem::create_directory("w1aw.adi"); },
+       "qsotrak-sysop: cannot read w1aw.adi: it is not a regular file\n"},
+      {"a FIFO without a writer, which is not waited for", "",
+       [] { ASSERT_EQ(mkfifo("w1aw.adi", 0666), 0); },
+       "qsotrak-sysop: cannot read w1aw.adi: it is not a regular file\n"},
       {"no SYSTEM.DAT", johns_log(), [] { std::remove(STANDINGS_FILE); },
        "qsotrak-sysop: SYSTEM.DAT is missing (the door makes it at its next visit); nothing was "
        "changed.\n"},
@@ -481,7 +489,38 @@ TEST_F(ImportTest, ALogThatCannotBeImportedChangesNothing) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(files_now(), before);
+    std::filesystem::remove("w1aw.adi");
   }
+}
+
+// A log of some megabytes is read a piece at a time and gives what it
+// gives read whole: records across the pieces' ends, an <EOR> in a
+// field's data, a record longer than 1 MB skipped as damaged, and LoTW's
+// end tag.
+TEST_F(ImportTest, ALongLogIsReadInPiecesAsWhole) {
+  std::string log = adif_header();
+  for (int i = 0; log.size() < 3'500'000; ++i) {
+    log += adif_record(contact({{"STATE", STATE_CODES[i % STATE_COUNT]},
+                                {"COMMENT", i % 3 == 0 ? "<eor> " + std::to_string(i) : "x"}}));
+    if (i == 20'000) {
+      log += adif_record(contact({{"STATE", "ME"}, {"NOTES", std::string(1'200'000, 'n')}}));
+    }
+  }
+  log += "<APP_LoTW_EOF>\r\n";
+  write_file("w1aw.adi", log);
+  const ImportRules rules{false, "RTTY"};
+  const std::optional<JudgedLog> pieces = judge_log_file("w1aw.adi", rules, "W1AW");
+  const JudgedLog whole = judge_log(log, rules, "W1AW");
+  ASSERT_TRUE(pieces);
+  EXPECT_GT(pieces->adif.records, 20'000);
+  EXPECT_EQ(pieces->adif.records, whole.adif.records);
+  EXPECT_EQ(pieces->contacts.size(), whole.contacts.size());
+  EXPECT_EQ(pieces->passed_over, whole.passed_over);
+  ASSERT_EQ(pieces->damaged.size(), 1u);
+  ASSERT_EQ(whole.damaged.size(), 1u);
+  EXPECT_EQ(pieces->damaged[0].what, "longer than 1 MB");
+  EXPECT_EQ(pieces->damaged[0].offset, whole.damaged[0].offset);
+  EXPECT_EQ(pieces->damaged[0].record, 20'002);
 }
 
 // A record that cannot be written in place is reported; it stays as it
