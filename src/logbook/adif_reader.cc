@@ -22,11 +22,8 @@ constexpr size_t NEED_MORE = std::string_view::npos;
 
 // Whether `text` has `upper` at `at`, folding only the ASCII letters.
 bool folded_at(std::string_view text, size_t at, std::string_view upper) {
-  if (at > text.size() || text.size() - at < upper.size()) return false;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    if (ascii_upper(text[at + i]) != upper[i]) return false;
-  }
-  return true;
+  return at <= text.size() && text.size() - at >= upper.size() &&
+         equal_folded(text.substr(at, upper.size()), upper);
 }
 
 // The position of the next '<' in `text` at or after `from`; npos when

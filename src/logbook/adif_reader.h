@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fixed_text.h"
+
 namespace qsotrak {
 
 struct AdifField {
@@ -126,12 +128,7 @@ bool is_adx(std::string_view bytes);
 // Whether a field's name is `upper` (upper-case ASCII), folding only the
 // ASCII letters.
 inline bool adif_name_is(std::string_view name, std::string_view upper) {
-  if (name.size() != upper.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i]) return false;
-  }
-  return true;
+  return equal_folded(name, upper);
 }
 
 }  // namespace qsotrak

@@ -20,13 +20,7 @@ inline std::string_view adif_trimmed(std::string_view text) {
 }
 
 // Whether two texts are the same but for the case of ASCII letters.
-inline bool adif_folded_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
+inline bool adif_folded_equal(std::string_view a, std::string_view b) { return equal_folded(a, b); }
 
 // The digits of `text` as a number; none for anything else (a sign, a
 // blank, a number too large).
