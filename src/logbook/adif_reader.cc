@@ -236,7 +236,7 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
       if (edge == Edge::part_end) return NEED_MORE;
       if (edge == Edge::most) return too_long();
       if (!fields_.empty() && !in_header_) {
-        summary_.problems.push_back({number_, record_at_, "the last record has no <EOR>"});
+        note_problem({number_, record_at_, "the last record has no <EOR>"});
         ++summary_.damaged;
       }
       return part.size();
@@ -289,7 +289,7 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
         header_possible_ = false;
         if (fields_.empty()) return tag.data_at;  // an empty record is none
         if (too_many_fields_) {
-          summary_.problems.push_back(
+          note_problem(
               {number_, record_at_, "more than " + std::to_string(limits_.max_fields) + " fields"});
           ++summary_.damaged;
         } else {
@@ -300,6 +300,10 @@ size_t AdifReader::read_item(std::string_view part, size_t start, uint64_t offse
         return tag.data_at;
     }
   }
+}
+
+void AdifReader::note_problem(AdifProblem problem) {
+  if (summary_.problems.size() < ADIF_PROBLEMS_LISTED) summary_.problems.push_back(std::move(problem));
 }
 
 // Notes the damage at `at`, to be reported once its end is found, and
@@ -318,9 +322,9 @@ size_t AdifReader::damaged(uint64_t at, std::string what, size_t go_on) {
 // its fields were those of the first record), a damaged record otherwise.
 void AdifReader::end_damage(bool at_end_of_header) {
   if (at_end_of_header) {
-    summary_.problems.push_back({0, damage_.offset, "in the header: " + damage_.what});
+    note_problem({0, damage_.offset, "in the header: " + damage_.what});
   } else {
-    summary_.problems.push_back({number_, damage_.offset, damage_.what});
+    note_problem({number_, damage_.offset, damage_.what});
     ++summary_.damaged;
     ++number_;
   }

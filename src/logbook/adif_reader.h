@@ -54,11 +54,15 @@ struct AdifProblem {
   std::string what;
 };
 
+// The most problems a reading lists; a log with more has them counted, so
+// that a file of nothing but damage is read in bounded memory too.
+constexpr size_t ADIF_PROBLEMS_LISTED = 10'000;
+
 struct AdifSummary {
   bool xml = false;      // an ADX (XML) file: nothing was read
   int64_t records = 0;   // records handed on
-  int64_t damaged = 0;   // records skipped, each with its problem
-  std::vector<AdifProblem> problems;
+  int64_t damaged = 0;   // records skipped
+  std::vector<AdifProblem> problems;  // the first ADIF_PROBLEMS_LISTED of them
 };
 
 // The most a record may take, from its first tag to the end of its <EOR>
@@ -100,6 +104,7 @@ class AdifReader {
   size_t read_item(std::string_view part, size_t start, uint64_t offset, bool last);
   size_t damaged(uint64_t at, std::string what, size_t go_on);
   void end_damage(bool at_end_of_header);
+  void note_problem(AdifProblem problem);
 
   std::function<void(const AdifRecord&)> on_record_;
   AdifLimits limits_;

@@ -183,7 +183,7 @@ class LogJudge {
 
   void operator()(const AdifRecord& record) {
     const Judgement j = judge_contact(record, rules_);
-    if (j.passed_over == PassedOver::damaged) {
+    if (j.passed_over == PassedOver::damaged && log_.damaged.size() < ADIF_PROBLEMS_LISTED) {
       log_.damaged.push_back({record.number, record.offset, j.damage});
     }
     if (j.passed_over) {
@@ -209,6 +209,7 @@ class LogJudge {
     log_.damaged.insert(log_.damaged.end(), summary.problems.begin(), summary.problems.end());
     std::sort(log_.damaged.begin(), log_.damaged.end(),
               [](const AdifProblem& a, const AdifProblem& b) { return a.offset < b.offset; });
+    if (log_.damaged.size() > ADIF_PROBLEMS_LISTED) log_.damaged.resize(ADIF_PROBLEMS_LISTED);
     log_.other_stations.assign(others_.begin(), others_.end());
   }
 

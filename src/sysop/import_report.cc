@@ -177,6 +177,8 @@ std::string import_report_text(const ImportReport& r) {
                      static_cast<long long>(r.passed_over[index(k)]));
   }
   for (const AdifProblem& p : r.damaged) out += "  damaged: " + where(p) + ": " + p.what + "\n";
+  const int64_t unlisted = r.passed_over[index(0)] - static_cast<int64_t>(r.damaged.size());
+  if (unlisted > 0) out += "  and " + counted(unlisted, "more damaged record", "more damaged records") + ", not listed\n";
   return out;
 }
 
@@ -244,6 +246,8 @@ std::string import_report_json(const ImportReport& r) {
     damaged.push_back({{"record", p.record}, {"offset", p.offset}, {"problem", p.what}});
   }
   doc["damaged"] = damaged;
+  doc["damaged_not_listed"] =
+      std::max<int64_t>(0, r.passed_over[index(0)] - static_cast<int64_t>(r.damaged.size()));
   // A log's bytes need not be UTF-8; what is not comes out as U+FFFD.
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -581,6 +581,23 @@ TEST_F(ImportTest, ARecomputeThatFailsPutsHisRecordBackOrSaysWhatIsWritten) {
   }
 }
 
+// A log of nothing but damage is read in bounded memory: the first
+// damaged records are listed, the rest counted.
+TEST_F(ImportTest, DamageBeyondTheListedIsCounted) {
+  std::string log = adif_header();
+  const size_t records = ADIF_PROBLEMS_LISTED + 5;
+  for (size_t i = 0; i < records; ++i) log += "<CALL:5>K9BAD <STATE:2>IL <QSO_DATE:8>20261399 <EOR>\r\n";
+  write_file("w1aw.adi", log);
+  const Run run = sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("  and 5 more damaged records, not listed\n"), std::string::npos);
+  const Run json = sysop({"import", "John", "Smith", "w1aw.adi", "--dry-run", "--format", "json"});
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["damaged"].size(), ADIF_PROBLEMS_LISTED);
+  EXPECT_EQ(doc["damaged_not_listed"], 5);
+  EXPECT_EQ(doc["passed_over"]["damaged"], records);
+}
+
 TEST_F(ImportTest, OneLineInTheLogForEachImportThatChangesSomething) {
   write_file("w1aw.adi", johns_log());
   sim.log.clear();
