@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -64,7 +66,9 @@ TEST(StationPlacesTest, GridsWithinFiftyMilesAndFieldsNotGivenAreNoWarning) {
 TEST(StationPlacesTest, PlacesBeyondTheLimitAreCountedTogether) {
   StationPlaces places;
   for (size_t i = 0; i <= StationPlaces::LIMIT; ++i) {
-    places.count(places.add("S" + std::to_string(i), "", ""));
+    char name[16];
+    std::snprintf(name, sizeof name, "S%zu", i);
+    places.count(places.add(name, "", ""));
   }
   const std::vector<PlaceWarning> w = places.warnings();
   ASSERT_EQ(w.size(), 1u);

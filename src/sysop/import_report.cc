@@ -163,8 +163,8 @@ std::string import_report_text(const ImportReport& r) {
     if (needed.empty()) out += " none";
     // 20 codes a line, so that the report stays within 80 columns.
     for (size_t i = 0; i < needed.size(); ++i) {
-      if (i > 0 && i % NEEDED_PER_LINE == 0) out += "\n" + std::string(13, ' ');
-      out += std::string(" ") + STATE_CODES[needed[i]];
+      if (i > 0 && i % NEEDED_PER_LINE == 0) out.append("\n").append(13, ' ');
+      out.append(" ").append(STATE_CODES[needed[i]]);
     }
     out += "\n";
   }

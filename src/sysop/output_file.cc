@@ -147,7 +147,7 @@ Output::Output(const std::string& path) : path_(path == STANDARD_OUTPUT ? "" : p
   FileSystem& fs = host().files();
   const size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  if (name_.empty()) name_ = ".";  // a path ending in a slash names the directory itself
+  if (name_.empty()) name_.assign(1, '.');  // a path ending in a slash names the directory itself
   std::unique_ptr<Directory> door = fs.open_directory(".");
   if (door == nullptr) cannot_write(path_);
   directory_ = fs.open_directory(slash == std::string::npos ? "." : path_.substr(0, slash + 1));
