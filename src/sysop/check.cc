@@ -48,16 +48,18 @@ void record_damage(std::vector<RecordFinding>& found, size_t i, std::string text
   found.push_back({i, {std::move(text), Weight::damage, Repair::none}});
 }
 
-// What a look at the record alone finds, `texts` being the look at its
-// text fields.
-void check_record(size_t i, const PlayerRecord& r, const TextLook& texts,
-                  std::vector<RecordFinding>& found) {
+// What the look at a record's text fields finds.
+void check_texts(size_t i, const PlayerRecord& r, const TextLook& texts,
+                 std::vector<RecordFinding>& found) {
   for (size_t f = 0; f < std::size(TEXT_FIELDS); ++f) {
     if ((texts.unterminated >> f & 1) != 0) {
       record_damage(found, i, record_label(i, r) + ": " + TEXT_FIELDS[f] + " has no terminator");
     }
   }
   if (texts.call_empty) record_damage(found, i, record_label(i, r) + ": the call sign is empty");
+}
+
+void check_selection(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& found) {
   if (!is_board_selection(r.band_select, r.mode_select)) {
     record_damage(found, i,
                   record_label(i, r) + formatted(": selection %02X %02X is none of the 17 "
@@ -120,12 +122,17 @@ void check_players(const Snapshot& s, const RepeatSizes& sizes, StandingsRecount
   RepeatFinder calls(s.player_count, sizes);
   PlayerBlocks blocks(s);
   for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
-    recount.add(block);
+    // Each record from its start: the text fields, then the marks, then
+    // the selection after them. In this order, which was measured the
+    // quickest, the processor's cache has the record's later bytes by the
+    // time they are looked at.
     for (size_t b = 0; b < block.size(); ++b) {
       const TextLook texts = look_at_texts(block[b]);
-      check_record(blocks.first() + b, block[b], texts, found);
+      check_texts(blocks.first() + b, block[b], texts, found);
       add_keys(texts, names, calls);
     }
+    recount.add(block);
+    for (size_t b = 0; b < block.size(); ++b) check_selection(blocks.first() + b, block[b], found);
   }
   add_keys_again(s, names, calls);
 

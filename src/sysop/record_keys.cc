@@ -19,10 +19,10 @@ namespace qsotrak {
 namespace {
 
 constexpr size_t NAME = sizeof(PlayerRecord::first_name) - 1;  // as a name is stored: cut to 40
-// A name's key is six words (the sixth always zero), the call sign's three
-// (and a fourth, zero, besides): whole sixteen-byte steps.
+// A name's key is six words (the sixth always zero), the call sign's four
+// (the fourth always zero): whole sixteen-byte steps.
 constexpr size_t NAME_WORDS = 6;
-constexpr size_t CALL_WORDS = 3;
+constexpr size_t CALL_WORDS = 4;
 static_assert(8 * (NAME_WORDS - 1) == NAME);
 
 struct Field {
@@ -56,9 +56,11 @@ constexpr unsigned char CASE_BIT = 0x20;
 // bytes, and its first 192 are taken.
 constexpr size_t MAPPED = 192;
 static_assert(CALL.at + CALL.width <= MAPPED && MAPPED <= sizeof(PlayerRecord));
-static_assert(LAST.at + 48 <= sizeof(PlayerRecord) && CALL.at + 32 <= sizeof(PlayerRecord));
+static_assert(LAST.at + 8 * NAME_WORDS <= sizeof(PlayerRecord) &&
+              CALL.at + 8 * CALL_WORDS <= sizeof(PlayerRecord));
 
-__m128i load16(const unsigned char* bytes) {
+template <typename T>
+__m128i load16(const T* bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
@@ -85,21 +87,41 @@ struct ZeroMap {
   }
 };
 
+// KeyHash taken two words at a time: words i and i + 1 (i even) of the key
+// in the low and high halves of a register.
+class PairHash {
+ public:
+  explicit PairHash(size_t count) : lanes_(_mm_set_epi64x(0, static_cast<long long>(count))) {}
+
+  void add(size_t i, __m128i words) {
+    const __m128i mixed = _mm_xor_si128(words, load16(KEY_SECRETS + i % std::size(KEY_SECRETS)));
+    const __m128i products = _mm_mul_epu32(mixed, _mm_srli_epi64(mixed, 32));
+    const __m128i swapped = _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2));
+    lanes_ = _mm_add_epi64(lanes_, _mm_add_epi64(products, swapped));
+  }
+
+  uint32_t value() const {
+    return KeyHash::value_of(static_cast<uint64_t>(_mm_cvtsi128_si64(lanes_)),
+                             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes_, lanes_))));
+  }
+
+ private:
+  __m128i lanes_;
+};
+
 // The `length` bytes of a text at `bytes`, without their case bit, then
-// zeros: `count` words from word `first` of `hash` on, taken sixteen bytes
-// at a time (the bytes after the text are read, and must lie in the
-// record).
+// zeros, as `Count` words from word `first` of `hash` on (the bytes after
+// the text are read, and must lie in the record).
 template <size_t Count>
-void add_key_words(const unsigned char* bytes, size_t length, KeyHash& hash, size_t first) {
+void add_key_words(const unsigned char* bytes, size_t length, PairHash& hash, size_t first) {
   static_assert(Count % 2 == 0);
   const __m128i ends = _mm_set1_epi8(static_cast<char>(length));
   const __m128i case_bits = _mm_set1_epi8(static_cast<char>(CASE_BIT));
   __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   for (size_t i = 0; i < Count; i += 2) {
     const __m128i in_text = _mm_cmplt_epi8(index, ends);
-    const __m128i key = _mm_andnot_si128(case_bits, _mm_and_si128(load16(bytes + 8 * i), in_text));
-    hash.add(first + i, static_cast<uint64_t>(_mm_cvtsi128_si64(key)));
-    hash.add(first + i + 1, static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(key, key))));
+    hash.add(first + i,
+             _mm_andnot_si128(case_bits, _mm_and_si128(load16(bytes + 8 * i), in_text)));
     index = _mm_add_epi8(index, _mm_set1_epi8(16));
   }
 }
@@ -162,13 +184,12 @@ TextLook look_at_texts(const PlayerRecord& r) {
     if (field_zeros == 0) look.unterminated |= 1u << f;
     lengths[f] = static_cast<size_t>(std::countr_zero(field_zeros | uint64_t{1} << FIELDS[f].width));
   }
-  KeyHash names(2 * NAME_WORDS);
+  PairHash names(2 * NAME_WORDS);
   add_key_words<NAME_WORDS>(bytes + FIRST.at, std::min(lengths[0], NAME), names, 0);
   add_key_words<NAME_WORDS>(bytes + LAST.at, std::min(lengths[1], NAME), names, NAME_WORDS);
   look.names_hash = names.value();
-  // The call sign's three words and a fourth of zeros, which adds nothing.
-  KeyHash call(CALL_WORDS);
-  add_key_words<CALL_WORDS + 1>(bytes + CALL.at, lengths[4], call, 0);
+  PairHash call(CALL_WORDS);
+  add_key_words<CALL_WORDS>(bytes + CALL.at, lengths[4], call, 0);
   look.call_hash = call.value();
   look.call_empty = lengths[4] == 0;
   return look;

@@ -38,7 +38,6 @@ RepeatFinder::RepeatFinder(size_t records, const RepeatSizes& sizes) {
   twice_log_ = std::max(filter_log_ - 3, SMALLEST_FILTER_LOG);
   if (parts_ == 1) {
     hashes_.reserve(records);
-    no_key_.assign(records, false);
   } else {
     clear_filters();
   }
@@ -57,12 +56,8 @@ void RepeatFinder::add_in_part(uint32_t hash) {
 
 void RepeatFinder::add_none() {
   if (done_) return;
-  const size_t record = next_++;
-  if (parts_ == 1) {
-    hashes_.push_back(0);
-    if (record >= no_key_.size()) no_key_.resize(record + 1);
-    no_key_[record] = true;
-  }
+  ++next_;
+  if (parts_ == 1) hashes_.push_back(NO_KEY);
 }
 
 bool RepeatFinder::another_pass() {
@@ -111,15 +106,13 @@ void RepeatFinder::look_at_kept() {
   // the filters stay in the processor's cache instead of being pushed out
   // by the records streaming by.
   clear_filters();
-  no_key_.resize(hashes_.size());
-  for (size_t r = 0; r < hashes_.size(); ++r) {
-    if (!no_key_[r]) see(hashes_[r]);
+  for (uint32_t hash : hashes_) {
+    if (hash != NO_KEY) see(hash);
   }
   for (size_t r = 0; r < hashes_.size(); ++r) {
-    if (!no_key_[r] && seen_twice(hashes_[r])) candidates_.push_back({hashes_[r], r});
+    if (hashes_[r] != NO_KEY && seen_twice(hashes_[r])) candidates_.push_back({hashes_[r], r});
   }
   release(hashes_);
-  release(no_key_);
   release(seen_once_);
   release(seen_twice_);
 }

@@ -55,7 +55,7 @@ class RepeatFinder {
   // record takes no part).
   void add(uint32_t hash) {
     if (parts_ == 1 && !done_) {
-      hashes_.push_back(hash);
+      hashes_.push_back(hash != NO_KEY ? hash : NO_KEY + 1);
       ++next_;
     } else {
       add_in_part(hash);
@@ -100,10 +100,11 @@ class RepeatFinder {
   size_t next_ = 0;  // the index of the next record in this pass
   bool done_ = false;
 
-  // A file of one part: per record, in file order, the hash of its key and
-  // whether it has none (made as long as the file was said to be).
+  // A file of one part: per record, in file order, the hash of its key, or
+  // NO_KEY for a record without one. A key whose hash is NO_KEY is kept as
+  // NO_KEY + 1, which only makes it hash alike with a few more keys.
+  static constexpr uint32_t NO_KEY = 0;
   std::vector<uint32_t> hashes_;
-  std::vector<bool> no_key_;
 
   // Per 64-bit word of each filter, two bits a hash (both set when seen).
   std::vector<uint64_t> seen_once_;
@@ -113,42 +114,47 @@ class RepeatFinder {
   std::vector<Candidate> candidates_;
 };
 
-// Random odd multipliers, one per word of a key.
-inline constexpr uint64_t KEY_MULTIPLIERS[] = {
+// Random keys, one for each word of a key (a longer key takes them again).
+inline constexpr uint64_t KEY_SECRETS[] = {
     0x1F70D5DC2E675FC7ULL, 0x72E63AC7A9538323ULL, 0x3D4FA08455A5B465ULL, 0xF3B08F6932AC2B63ULL,
     0xA0D0E9B47D50E093ULL, 0x2ED764B27E790E8BULL, 0x4BA417007AD25F93ULL, 0xE3089C7A75553001ULL,
     0x3234C93C43B84219ULL, 0xE6342C1C40F91905ULL};
+static_assert(std::size(KEY_SECRETS) % 2 == 0);
 
 // A hash of a key of `count` 64-bit words for RepeatFinder, given word by
-// word: equal words give equal hashes, and words that differ seldom do. It
-// is a sum over the words, each mixed with a multiplier of its own, so that
-// the words need not wait for each other; then the bits mixed down. A
-// word's high bits are folded down before its product and the product's
-// after, for a product carries a change only upwards. A word of zeros adds
-// nothing. Inline, so that a key of a fixed number of words is straight
-// code.
+// word: equal words give equal hashes, and words that differ seldom do.
+// The words fall in two lanes, even and odd, so that two at a time can be
+// taken with the processor's sixteen-byte instructions: a word, mixed with
+// its key, adds the product of its two halves to its own lane and itself to
+// the other, so that no word is lost when a half of it mixes to zero; then
+// the lanes are mixed down together. Inline, so that a key of a fixed
+// number of words is straight code.
 class KeyHash {
  public:
-  explicit KeyHash(size_t count) : sum_(count) {}
+  explicit KeyHash(size_t count) : lanes_{count, 0} {}
 
   // Word `i` of the key.
   void add(size_t i, uint64_t word) {
-    word ^= word >> 29;
-    word *= KEY_MULTIPLIERS[i % std::size(KEY_MULTIPLIERS)];
-    word ^= word >> 32;
-    sum_ += word;
+    const uint64_t mixed = word ^ KEY_SECRETS[i % std::size(KEY_SECRETS)];
+    lanes_[i % 2] += (mixed & 0xFFFFFFFF) * (mixed >> 32);
+    lanes_[(i + 1) % 2] += word;
   }
 
-  uint32_t value() const {
-    uint64_t h = sum_;
-    h ^= h >> 31;
+  uint32_t value() const { return value_of(lanes_[0], lanes_[1]); }
+
+  // The hash whose lanes hold these sums.
+  static uint32_t value_of(uint64_t even, uint64_t odd) {
+    uint64_t h = even ^ (odd * 0x9E3779B97F4A7C15ULL);
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 27;
     h *= 0x94D049BB133111EBULL;
-    h ^= h >> 29;
+    h ^= h >> 31;
     return static_cast<uint32_t>(h >> 32);
   }
 
  private:
-  uint64_t sum_;
+  uint64_t lanes_[2];
 };
 
 // The hash of the `count` words at `words`.
