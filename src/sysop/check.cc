@@ -68,6 +68,18 @@ void check_selection(size_t i, const PlayerRecord& r, std::vector<RecordFinding>
   }
 }
 
+// The look at a record takes about as long as the memory takes to bring in
+// a record that is not in the processor's cache: the record this many
+// ahead is asked for before each look, so that it has arrived by its turn.
+constexpr size_t ASK_AHEAD = 4;
+constexpr size_t CACHE_LINE = 64;
+
+void ask_for(const PlayerRecord& r) {
+  const auto* bytes = reinterpret_cast<const char*>(&r);
+  for (size_t at = 0; at < sizeof r; at += CACHE_LINE) __builtin_prefetch(bytes + at);
+  __builtin_prefetch(bytes + sizeof r - 1);
+}
+
 void add_keys(const TextLook& texts, RepeatFinder& names, RepeatFinder& calls) {
   names.add(texts.names_hash);
   if (texts.call_empty) {
@@ -127,6 +139,7 @@ void check_players(const Snapshot& s, const RepeatSizes& sizes, StandingsRecount
     // quickest, the processor's cache has the record's later bytes by the
     // time they are looked at.
     for (size_t b = 0; b < block.size(); ++b) {
+      if (b + ASK_AHEAD < block.size()) ask_for(block[b + ASK_AHEAD]);
       const TextLook texts = look_at_texts(block[b]);
       check_texts(blocks.first() + b, block[b], texts, found);
       add_keys(texts, names, calls);
