@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -49,7 +49,7 @@ static_assert(CALL.width <= 8 * CALL_WORDS);
 // them apart.
 constexpr unsigned char CASE_BIT = 0x20;
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 
 // The whole look sixteen bytes at a time with the SSE2 instructions that
 // every x86-64 processor has. The text fields are the record's first 185
@@ -101,8 +101,9 @@ class PairHash {
   }
 
   uint32_t value() const {
-    return KeyHash::value_of(static_cast<uint64_t>(_mm_cvtsi128_si64(lanes_)),
-                             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes_, lanes_))));
+    const auto even = static_cast<uint64_t>(_mm_cvtsi128_si64(lanes_));
+    const auto odd = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes_, lanes_)));
+    return KeyHash::value_of(even, odd);
   }
 
  private:
@@ -157,7 +158,9 @@ TextLook look_at_texts_bytewise(const PlayerRecord& r) {
   }
   unsigned char names[16 * NAME_WORDS] = {};
   unsigned char call[8 * CALL_WORDS] = {};
-  for (size_t i = 0; i < std::min(lengths[0], NAME); ++i) names[i] = bytes[FIRST.at + i] & ~CASE_BIT;
+  for (size_t i = 0; i < std::min(lengths[0], NAME); ++i) {
+    names[i] = bytes[FIRST.at + i] & ~CASE_BIT;
+  }
   for (size_t i = 0; i < std::min(lengths[1], NAME); ++i) {
     names[8 * NAME_WORDS + i] = bytes[LAST.at + i] & ~CASE_BIT;
   }
@@ -174,7 +177,7 @@ TextLook look_at_texts_bytewise(const PlayerRecord& r) {
 }
 
 TextLook look_at_texts(const PlayerRecord& r) {
-#if defined(__SSE2__)
+#if defined(__x86_64__)
   const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
   const ZeroMap zeros(bytes);
   TextLook look{};
@@ -182,7 +185,9 @@ TextLook look_at_texts(const PlayerRecord& r) {
   for (size_t f = 0; f < std::size(FIELDS); ++f) {
     const uint64_t field_zeros = zeros.of(FIELDS[f]);
     if (field_zeros == 0) look.unterminated |= 1u << f;
-    lengths[f] = static_cast<size_t>(std::countr_zero(field_zeros | uint64_t{1} << FIELDS[f].width));
+    // Up to the first zero, or the whole field.
+    lengths[f] =
+        static_cast<size_t>(std::countr_zero(field_zeros | uint64_t{1} << FIELDS[f].width));
   }
   PairHash names(2 * NAME_WORDS);
   add_key_words<NAME_WORDS>(bytes + FIRST.at, std::min(lengths[0], NAME), names, 0);

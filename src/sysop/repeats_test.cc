@@ -109,8 +109,8 @@ TEST(RepeatFinderTest, KeyHashTakesEveryBitOfEveryWord) {
 
 // What a finder must find: each record whose key an earlier record taking
 // part has, with the first of them.
-std::vector<std::pair<size_t, size_t>> expected_repeats(const std::vector<std::string>& keys,
-                                                        const std::function<bool(size_t)>& left_out) {
+std::vector<std::pair<size_t, size_t>> expected_repeats(
+    const std::vector<std::string>& keys, const std::function<bool(size_t)>& left_out) {
   std::map<std::string, size_t> firsts;
   std::vector<std::pair<size_t, size_t>> out;
   for (size_t r = 0; r < keys.size(); ++r) {
