@@ -11,10 +11,10 @@
 #include "records/standings_tally.h"
 
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bit_count.h"
 #include "records/categories.h"
 
 namespace qsotrak {
@@ -35,13 +35,6 @@ constexpr size_t BANDS_AT = offsetof(PlayerRecord, band_marks);
 constexpr size_t MODES_AT = offsetof(PlayerRecord, mode_marks);
 constexpr size_t NAME_WIDTH = sizeof(PlayerRecord::display_first);
 constexpr size_t CALL_WIDTH = sizeof(PlayerRecord::call_sign);
-
-// The number of bits set in each byte value.
-constexpr std::array<uint8_t, 256> BITS_IN = [] {
-  std::array<uint8_t, 256> bits{};
-  for (unsigned b = 0; b < 256; ++b) bits[b] = static_cast<uint8_t>(std::popcount(b));
-  return bits;
-}();
 
 // What a first look at the 50 mark bytes of the bands (or the modes) tells.
 struct Glance {
@@ -155,7 +148,7 @@ void tally_record(StandingsTally& tally, StandingsBlock& block, const uint8_t* r
 
   // No state has more bits set than `any` holds, so the player's total is
   // at most this; only above the overall leader's count is it counted.
-  const int most = bands.states * BITS_IN[bands.any] + modes.states * BITS_IN[modes.any];
+  const int most = bands.states * bits_set(bands.any) + modes.states * bits_set(modes.any);
   const bool may_lead_overall = most > block.leader_count[0];
 
   int band_counts[8] = {};

@@ -12,8 +12,8 @@
 #include "records/shared_files.h"
 #include "sysop/file_writes.h"
 #include "sysop/ranking.h"
+#include "sysop/record_keys.h"
 #include "sysop/record_texts.h"
-#include "sysop/repeats.h"
 
 namespace qsotrak {
 
@@ -29,59 +29,9 @@ std::string shown_text(const char (&field)[N]) {
   return shown_cp437(text_of(field));
 }
 
-// The call sign as players tell it apart: ASCII letters folded.
-std::string folded_call(const PlayerRecord& r) {
-  std::string call;
-  for (char c : field_text(r.call_sign)) call += ascii_upper(c);
-  return call;
-}
-
 std::string record_label(size_t index, const PlayerRecord& r) {
   return formatted("QSOTRAK.DAT record %zu (%s %s)", index, shown_text(r.first_name).c_str(),
                    shown_text(r.last_name).c_str());
-}
-
-// The name pair as the lookup compares it: each name cut to what its field
-// holds, ASCII letters folded.
-std::string lookup_key(const PlayerRecord& r) {
-  std::string key;
-  for (std::string_view name : {field_text(r.first_name), field_text(r.last_name)}) {
-    for (char c : name.substr(0, sizeof r.first_name - 1)) key += ascii_upper(c);
-    key += '\0';
-  }
-  return key;
-}
-
-// A text field's bytes up to its terminator, or its first `width`, ASCII
-// letters folded, then zeros up to `Bytes`, as 64-bit words: two fields
-// hold the same text so cut and folded exactly when their words are equal.
-template <size_t Bytes>
-void fold_field(const char* field, size_t width, uint64_t* words) {
-  static_assert(Bytes % 8 == 0);
-  char bytes[Bytes];
-  const size_t length = strnlen(field, std::min(width, Bytes));
-  std::memcpy(bytes, field, length);
-  std::memset(bytes + length, 0, Bytes - length);
-  // Every byte folded, the zeros too: a loop that the compiler makes a few
-  // vector steps.
-  for (char& c : bytes) c = ascii_upper(c);
-  std::memcpy(words, bytes, Bytes);
-}
-
-// The hash of lookup_key(r).
-uint32_t lookup_key_hash(const PlayerRecord& r) {
-  constexpr size_t NAME = sizeof r.first_name - 1;  // as a name is stored: cut to 40
-  uint64_t words[2 * NAME / 8];
-  fold_field<NAME>(r.first_name, NAME, words);
-  fold_field<NAME>(r.last_name, NAME, words + NAME / 8);
-  return key_hash(words, std::size(words));
-}
-
-// The hash of folded_call(r).
-uint32_t call_hash(const PlayerRecord& r) {
-  uint64_t words[3];
-  fold_field<sizeof words>(r.call_sign, sizeof r.call_sign, words);
-  return key_hash(words, std::size(words));
 }
 
 void damage(std::vector<Finding>& problems, std::string text, Repair repair = Repair::none) {
@@ -98,22 +48,18 @@ void record_damage(std::vector<RecordFinding>& found, size_t i, std::string text
   found.push_back({i, {std::move(text), Weight::damage, Repair::none}});
 }
 
-// What a look at the record alone finds.
-void check_record(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& found) {
-  const struct {
-    const char* name;
-    bool ok;
-  } fields[] = {{"first_name", terminated(r.first_name)},
-                {"last_name", terminated(r.last_name)},
-                {"display_first", terminated(r.display_first)},
-                {"display_last", terminated(r.display_last)},
-                {"call_sign", terminated(r.call_sign)}};
-  for (const auto& f : fields) {
-    if (!f.ok) record_damage(found, i, record_label(i, r) + ": " + f.name + " has no terminator");
+// What the look at a record's text fields finds.
+void check_texts(size_t i, const PlayerRecord& r, const TextLook& texts,
+                 std::vector<RecordFinding>& found) {
+  for (size_t f = 0; f < std::size(TEXT_FIELDS); ++f) {
+    if ((texts.unterminated >> f & 1) != 0) {
+      record_damage(found, i, record_label(i, r) + ": " + TEXT_FIELDS[f] + " has no terminator");
+    }
   }
-  if (r.call_sign[0] == '\0') {
-    record_damage(found, i, record_label(i, r) + ": the call sign is empty");
-  }
+  if (texts.call_empty) record_damage(found, i, record_label(i, r) + ": the call sign is empty");
+}
+
+void check_selection(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& found) {
   if (!is_board_selection(r.band_select, r.mode_select)) {
     record_damage(found, i,
                   record_label(i, r) + formatted(": selection %02X %02X is none of the 17 "
@@ -122,11 +68,47 @@ void check_record(size_t i, const PlayerRecord& r, std::vector<RecordFinding>& f
   }
 }
 
+// The look at a record takes about as long as the memory takes to bring in
+// a record that is not in the processor's cache: the record this many
+// ahead is asked for before each look, so that it has arrived by its turn.
+constexpr size_t ASK_AHEAD = 4;
+constexpr size_t CACHE_LINE = 64;
+
+void ask_for(const PlayerRecord& r) {
+  const auto* bytes = reinterpret_cast<const char*>(&r);
+  for (size_t at = 0; at < sizeof r; at += CACHE_LINE) __builtin_prefetch(bytes + at);
+  __builtin_prefetch(bytes + sizeof r - 1);
+}
+
+void add_keys(const TextLook& texts, RepeatFinder& names, RepeatFinder& calls) {
+  names.add(texts.names_hash);
+  if (texts.call_empty) {
+    calls.add_none();
+  } else {
+    calls.add(texts.call_hash);
+  }
+}
+
+// The keys of every record again, for as many more passes over the file as
+// the finders ask for (a file of more than one part).
+void add_keys_again(const Snapshot& s, RepeatFinder& names, RepeatFinder& calls) {
+  for (;;) {
+    const bool names_again = names.another_pass();
+    const bool calls_again = calls.another_pass();
+    if (!names_again && !calls_again) return;
+    PlayerBlocks blocks(s);
+    for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
+      for (const PlayerRecord& r : block) add_keys(look_at_texts(r), names, calls);
+    }
+  }
+}
+
 // Every record alone, the names that sign-on would never find (a record
 // with the same names as an earlier one) and call signs that two players
 // share, in one pass over the player file, which also recounts the
-// standings; the findings in record order.
-void check_players(const Snapshot& s, StandingsRecount& recount,
+// standings (and, for a file longer than a part of the search for repeats,
+// further passes that take only the keys); the findings in record order.
+void check_players(const Snapshot& s, const RepeatSizes& sizes, StandingsRecount& recount,
                    std::vector<Finding>& problems) {
   if (!s.players_present) {
     // The door starts a new player file at the next registration; the
@@ -148,22 +130,24 @@ void check_players(const Snapshot& s, StandingsRecount& recount,
            Repair::cut_player_file);
   }
   std::vector<RecordFinding> found;
-  RepeatFinder names(s.player_count);
-  RepeatFinder calls(s.player_count);
+  RepeatFinder names(s.player_count, sizes);
+  RepeatFinder calls(s.player_count, sizes);
   PlayerBlocks blocks(s);
   for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
-    recount.add(block);
+    // Each record from its start: the text fields, then the marks, then
+    // the selection after them. In this order, which was measured the
+    // quickest, the processor's cache has the record's later bytes by the
+    // time they are looked at.
     for (size_t b = 0; b < block.size(); ++b) {
-      const PlayerRecord& r = block[b];
-      check_record(blocks.first() + b, r, found);
-      names.add(lookup_key_hash(r));
-      if (r.call_sign[0] == '\0') {
-        calls.add_none();
-      } else {
-        calls.add(call_hash(r));
-      }
+      if (b + ASK_AHEAD < block.size()) ask_for(block[b + ASK_AHEAD]);
+      const TextLook texts = look_at_texts(block[b]);
+      check_texts(blocks.first() + b, block[b], texts, found);
+      add_keys(texts, names, calls);
     }
+    recount.add(block);
+    for (size_t b = 0; b < block.size(); ++b) check_selection(blocks.first() + b, block[b], found);
   }
+  add_keys_again(s, names, calls);
 
   const std::vector<Repeat> same_names = names.repeats([&](size_t a, size_t b) {
     return lookup_key(read_player(s, a)) == lookup_key(read_player(s, b));
@@ -328,13 +312,13 @@ void check_note(const Snapshot& s, const WinNoteState& note, std::vector<Finding
 }  // namespace
 
 std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note,
-                                   StandingsBlock& recomputed) {
+                                   StandingsBlock& recomputed, const RepeatSizes& sizes) {
   std::vector<Finding> problems;
   StandingsRecount recount(snapshot.standings);
   if (!snapshot.config_present) {
     problems.push_back({NO_DOOR_CONFIG, Weight::missing, Repair::none});
   }
-  check_players(snapshot, recount, problems);
+  check_players(snapshot, sizes, recount, problems);
   recomputed = recount.finish();
   check_standings(snapshot, recomputed, problems);
   check_winner(snapshot, problems);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "records/win_files.h"
+#include "sysop/repeats.h"
 #include "sysop/snapshot.h"
 
 namespace qsotrak {
@@ -54,10 +55,12 @@ struct Finding {
 
 // Every finding in the files read and the lock file's note, in the order
 // QSOTRAK.CFG, QSOTRAK.DAT, SYSTEM.DAT, WINNERS.DAT, QSOTRAK.LCK. None when
-// they are sound and up to date. The player file is read once, and
-// `recomputed` is left holding the standings that a recompute of it gives.
+// they are sound and up to date. The player file is read once (a file too
+// long for the search for repeats to keep in memory, again for each part of
+// it), and `recomputed` is left holding the standings that a recompute of
+// it gives. `sizes` bounds the search for repeats (smaller for tests).
 std::vector<Finding> find_problems(const Snapshot& snapshot, const WinNoteState& note,
-                                   StandingsBlock& recomputed);
+                                   StandingsBlock& recomputed, const RepeatSizes& sizes = {});
 
 // The finding of a win noted in QSOTRAK.LCK and not yet carried out.
 Finding unfinished_win_finding(const WinnerBlock& won, const DoorConfig& config);

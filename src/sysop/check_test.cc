@@ -455,3 +455,54 @@ TEST_F(CheckRepeatsTest, RepeatedNamesAndSharedCallSignsAnywhereInTheFile) {
 
 }  // namespace
 }  // namespace qsotrak
+
+namespace qsotrak {
+namespace {
+
+class CheckRepeatsInPartsTest : public SysopTest {};
+
+// However small the search for repeats is made, the findings are the same:
+// a filter of one word, which every player's keys fill, and a file taken in
+// parts that the check reads again for each.
+TEST_F(CheckRepeatsInPartsTest, SameFindingsWhateverTheSearchsSize) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 2 * static_cast<int>(PLAYER_BLOCK_RECORDS) + 17; ++i) {
+    const std::string n = std::to_string(i);
+    players.push_back(make_player(std::string("P").append(n).c_str(),
+                                  std::string("L").append(n).c_str(),
+                                  std::string("K").append(n).c_str()));
+  }
+  for (int i = 5; i < static_cast<int>(players.size()); i += 37) {
+    const int earlier = i / 3;
+    store_text(players[i].first_name, std::string("p").append(std::to_string(earlier)).c_str());
+    store_text(players[i].last_name, std::string("l").append(std::to_string(earlier)).c_str());
+    store_text(players[i + 1].call_sign, std::string("k").append(std::to_string(earlier)).c_str());
+  }
+  players[300].call_sign[0] = '\0';  // takes no part among the call signs
+  write_competition(players, false);
+
+  const Snapshot snapshot = read_snapshot();
+  const WinNoteState note = read_lock_note();
+  StandingsBlock recomputed{};
+  std::vector<std::string> as_built;
+  for (const Finding& f : find_problems(snapshot, note, recomputed)) as_built.push_back(f.text);
+  ASSERT_EQ(as_built.size(), 2 * 13 + 1u);
+  EXPECT_EQ(as_built[0],
+            "QSOTRAK.DAT record 5 (p1 l1): the same names as record 1, so sign-on never finds it");
+  EXPECT_EQ(as_built[1],
+            "QSOTRAK.DAT record 6 (P6 L6): shares the call sign k1 with record 1 (a warning, not "
+            "damage)");
+
+  for (const RepeatSizes sizes : {RepeatSizes{PART_RECORDS, SMALLEST_FILTER_LOG},
+                                  RepeatSizes{100, 0}, RepeatSizes{64, SMALLEST_FILTER_LOG}}) {
+    std::vector<std::string> texts;
+    for (const Finding& f : find_problems(snapshot, note, recomputed, sizes)) {
+      texts.push_back(f.text);
+    }
+    EXPECT_EQ(texts, as_built) << sizes.part_records << " records a part, filter of 2^"
+                               << sizes.filter_log;
+  }
+}
+
+}  // namespace
+}  // namespace qsotrak

@@ -2,7 +2,6 @@
 #include "sysop/import.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include "door/door_config.h"
 #include "door/door_log.h"
+#include "platform/bit_count.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
@@ -164,8 +164,8 @@ Applied apply_log(const ImportRequest& request, int32_t index, const PlayerRecor
 int new_marks(const PlayerRecord& before, const PlayerRecord& after) {
   int marks = 0;
   for (int s = 0; s < STATE_COUNT; ++s) {
-    marks += std::popcount(static_cast<unsigned>(after.band_marks[s] & ~before.band_marks[s]));
-    marks += std::popcount(static_cast<unsigned>(after.mode_marks[s] & ~before.mode_marks[s]));
+    marks += bits_set(static_cast<uint8_t>(after.band_marks[s] & ~before.band_marks[s]));
+    marks += bits_set(static_cast<uint8_t>(after.mode_marks[s] & ~before.mode_marks[s]));
   }
   return marks;
 }

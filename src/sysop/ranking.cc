@@ -2,8 +2,9 @@
 #include "sysop/ranking.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "platform/bit_count.h"
 
 namespace qsotrak {
 
@@ -68,7 +69,7 @@ void FirstPlaces::add(std::span<const PlayerRecord> block, size_t first) {
     // by these, and need not be counted.
     const Glance bands = glance(r.band_marks);
     const Glance modes = glance(r.mode_marks);
-    const int most = bands.states * std::popcount(bands.any) + modes.states * std::popcount(modes.any);
+    const int most = bands.states * bits_set(bands.any) + modes.states * bits_set(modes.any);
     if (bands.states <= band_floor_ && modes.states <= mode_floor_ && most <= floors_[0]) continue;
 
     const CategoryCounts counts = category_counts(r);

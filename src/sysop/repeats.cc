@@ -2,107 +2,138 @@
 #include "sysop/repeats.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 
 namespace qsotrak {
 
 namespace {
 
-// Random odd multipliers, one per word of a key.
-constexpr uint64_t MULTIPLIERS[] = {
-    0x1F70D5DC2E675FC7ULL, 0x72E63AC7A9538323ULL, 0x3D4FA08455A5B465ULL, 0xF3B08F6932AC2B63ULL,
-    0xA0D0E9B47D50E093ULL, 0x2ED764B27E790E8BULL, 0x4BA417007AD25F93ULL, 0xE3089C7A75553001ULL,
-    0x3234C93C43B84219ULL, 0xE6342C1C40F91905ULL};
-
-// The table of shared hashes: 64 bits a hash, from 4096 bits to 16M.
-constexpr size_t TABLE_BITS_PER_HASH = 64;
-constexpr unsigned SMALLEST_TABLE_LOG = 12;
-constexpr unsigned LARGEST_TABLE_LOG = 24;
-
-// Sorts `values` by their digits of 11 bits, the lowest first: a few
-// passes straight through memory, however many values there are.
-void radix_sort(std::vector<uint32_t>& values) {
-  constexpr unsigned DIGIT = 11;
-  constexpr uint32_t DIGITS = 1u << DIGIT;
-  std::vector<uint32_t> sorted(values.size());
-  for (unsigned shift = 0; shift < 32; shift += DIGIT) {
-    std::array<size_t, DIGITS + 1> start{};
-    for (uint32_t v : values) ++start[((v >> shift) & (DIGITS - 1)) + 1];
-    for (uint32_t d = 1; d <= DIGITS; ++d) start[d] += start[d - 1];
-    for (uint32_t v : values) sorted[start[(v >> shift) & (DIGITS - 1)]++] = v;
-    values.swap(sorted);
-  }
+// A hash has one 64-bit word of each filter, by its leading bits, and two
+// bits in that word, by its lowest twelve: a look at a hash is a look at
+// one word. (A filter of one word has no leading bits to take.)
+size_t word_of(uint32_t hash, unsigned filter_log) {
+  return static_cast<size_t>((uint64_t{hash} << (filter_log - 6)) >> 32);
 }
 
-struct Candidate {
-  uint32_t hash;
-  size_t record;
-};
+uint64_t bits_of(uint32_t hash) {
+  return uint64_t{1} << (hash & 63) | uint64_t{1} << (hash >> 6 & 63);
+}
+
+template <typename T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
 
 }  // namespace
 
-RepeatFinder::RepeatFinder(size_t records) {
-  hashes_.reserve(records);
-  no_key_.reserve(records);
+RepeatFinder::RepeatFinder(size_t records, const RepeatSizes& sizes) {
+  const size_t part_records = std::max<size_t>(sizes.part_records, 1);
+  parts_ = std::max<size_t>((records + part_records - 1) / part_records, 1);
+  const size_t per_part = (records + parts_ - 1) / parts_;
+  filter_log_ = std::clamp<unsigned>(
+      sizes.filter_log != 0 ? sizes.filter_log
+                            : static_cast<unsigned>(std::bit_width(per_part)) + 3,
+      SMALLEST_FILTER_LOG, LARGEST_FILTER_LOG);
+  // Few keys are seen twice: repeats, and the few that pass by chance.
+  twice_log_ = std::max(filter_log_ - 3, SMALLEST_FILTER_LOG);
+  if (parts_ == 1) {
+    hashes_.reserve(records);
+  } else {
+    clear_filters();
+  }
 }
 
-void RepeatFinder::add(uint32_t hash) {
-  hashes_.push_back(hash);
-  no_key_.push_back(false);
+void RepeatFinder::add_in_part(uint32_t hash) {
+  if (done_) return;
+  const size_t record = next_++;
+  if (part_of(hash) != pass_ / 2) return;
+  if (pass_ % 2 == 0) {
+    see(hash);
+  } else if (seen_twice(hash)) {
+    candidates_.push_back({hash, record});
+  }
 }
 
 void RepeatFinder::add_none() {
-  hashes_.push_back(0);
-  no_key_.push_back(true);
+  if (done_) return;
+  ++next_;
+  if (parts_ == 1) hashes_.push_back(NO_KEY);
+}
+
+bool RepeatFinder::another_pass() {
+  if (done_ || parts_ == 1 || ++pass_ == 2 * parts_) {
+    done_ = true;
+    if (parts_ > 1) {
+      release(seen_once_);
+      release(seen_twice_);
+    }
+    return false;
+  }
+  next_ = 0;
+  if (pass_ % 2 == 0) clear_filters();  // for the next part
+  return true;
+}
+
+void RepeatFinder::see(uint32_t hash) {
+  const size_t w = word_of(hash, filter_log_);
+  const uint64_t bits = bits_of(hash);
+  if ((seen_once_[w] & bits) == bits) seen_twice_[word_of(hash, twice_log_)] |= bits;
+  seen_once_[w] |= bits;
+}
+
+bool RepeatFinder::seen_twice(uint32_t hash) const {
+  const uint64_t bits = bits_of(hash);
+  return (seen_twice_[word_of(hash, twice_log_)] & bits) == bits;
+}
+
+size_t RepeatFinder::part_of(uint32_t hash) const {
+  // The hash mixed again, so that which part it falls in says nothing of
+  // the bits by which the filters take it.
+  uint32_t x = hash;
+  x ^= x >> 16;
+  x *= 0x7FEB352DU;
+  x ^= x >> 15;
+  return static_cast<size_t>((uint64_t{x} * parts_) >> 32);
+}
+
+void RepeatFinder::clear_filters() {
+  seen_once_.assign(size_t{1} << (filter_log_ - 6), 0);
+  seen_twice_.assign(size_t{1} << (twice_log_ - 6), 0);
+}
+
+void RepeatFinder::look_at_kept() {
+  // Both looks in memory, each a pass straight through the hashes, so that
+  // the filters stay in the processor's cache instead of being pushed out
+  // by the records streaming by.
+  clear_filters();
+  for (uint32_t hash : hashes_) {
+    if (hash != NO_KEY) see(hash);
+  }
+  for (size_t r = 0; r < hashes_.size(); ++r) {
+    if (hashes_[r] != NO_KEY && seen_twice(hashes_[r])) candidates_.push_back({hashes_[r], r});
+  }
+  release(hashes_);
+  release(seen_once_);
+  release(seen_twice_);
 }
 
 std::vector<Repeat> RepeatFinder::repeats(const std::function<bool(size_t, size_t)>& same,
-                                          const std::function<bool(size_t)>& left_out) const {
-  // The hash values that more than one record has, once each: few, in a
-  // file without repeats only those of keys that hash alike.
-  std::vector<uint32_t> shared;
-  {
-    std::vector<uint32_t> sorted;
-    sorted.reserve(hashes_.size());
-    for (size_t r = 0; r < hashes_.size(); ++r) {
-      if (!no_key_[r]) sorted.push_back(hashes_[r]);
-    }
-    radix_sort(sorted);
-    for (size_t i = 1; i < sorted.size(); ++i) {
-      if (sorted[i] == sorted[i - 1] && (shared.empty() || shared.back() != sorted[i])) {
-        shared.push_back(sorted[i]);
-      }
-    }
-  }
-  if (shared.empty()) return {};
-
-  // The records with those hashes, by hash and then in file order. A bit
-  // for the leading bits of each shared hash, in a table small enough to
-  // stay in the processor's cache, passes over most records at once.
-  unsigned log = SMALLEST_TABLE_LOG;
-  while (log < LARGEST_TABLE_LOG && (size_t{1} << log) < shared.size() * TABLE_BITS_PER_HASH) ++log;
-  std::vector<uint64_t> table((size_t{1} << log) / 64);
-  const unsigned shift = 32 - log;
-  for (uint32_t hash : shared) table[(hash >> shift) / 64] |= uint64_t{1} << ((hash >> shift) % 64);
-  std::vector<Candidate> candidates;
-  for (size_t r = 0; r < hashes_.size(); ++r) {
-    const uint32_t bit = hashes_[r] >> shift;
-    if ((table[bit / 64] >> (bit % 64) & 1) == 0 || no_key_[r]) continue;
-    if (std::binary_search(shared.begin(), shared.end(), hashes_[r])) {
-      candidates.push_back({hashes_[r], r});
-    }
-  }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.hash < b.hash; });
+                                          const std::function<bool(size_t)>& left_out) {
+  if (parts_ == 1) look_at_kept();
+  done_ = true;
+  // By hash, and of one hash in file order.
+  std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.record < b.record;
+  });
 
   std::vector<Repeat> found;
   std::vector<size_t> firsts;  // of each key among the records of one hash
-  for (size_t at = 0; at < candidates.size();) {
+  for (size_t at = 0; at < candidates_.size();) {
     size_t end = at + 1;
-    while (end < candidates.size() && candidates[end].hash == candidates[at].hash) ++end;
+    while (end < candidates_.size() && candidates_[end].hash == candidates_[at].hash) ++end;
     firsts.clear();
     for (size_t i = at; i < end; ++i) {
-      const size_t record = candidates[i].record;
+      const size_t record = candidates_[i].record;
       if (left_out && left_out(record)) continue;
       const auto first =
           std::find_if(firsts.begin(), firsts.end(), [&](size_t f) { return same(f, record); });
@@ -114,28 +145,10 @@ std::vector<Repeat> RepeatFinder::repeats(const std::function<bool(size_t, size_
     }
     at = end;
   }
+  release(candidates_);
   std::sort(found.begin(), found.end(),
             [](const Repeat& a, const Repeat& b) { return a.record < b.record; });
   return found;
-}
-
-uint32_t key_hash(const uint64_t* words, size_t count) {
-  // A sum over the words, each mixed with a multiplier of its own, so that
-  // the words need not wait for each other; then the bits mixed down. A
-  // word's high bits are folded down before its product and the product's
-  // after, for a product carries a change only upwards.
-  uint64_t h = count;
-  for (size_t i = 0; i < count; ++i) {
-    uint64_t k = words[i];
-    k ^= k >> 29;
-    k *= MULTIPLIERS[i % std::size(MULTIPLIERS)];
-    k ^= k >> 32;
-    h += k;
-  }
-  h ^= h >> 31;
-  h *= 0x94D049BB133111EBULL;
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h >> 32);
 }
 
 }  // namespace qsotrak

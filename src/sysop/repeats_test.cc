@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,95 @@ TEST(RepeatFinderTest, KeyHashTakesEveryBitOfEveryWord) {
   EXPECT_EQ(hashes.size(), 1u + 10 * 64);
   EXPECT_EQ(key_hash(words, 10), base);
   EXPECT_NE(key_hash(words, 9), base) << "the number of words counts too";
+}
+
+// What a finder must find: each record whose key an earlier record taking
+// part has, with the first of them.
+std::vector<std::pair<size_t, size_t>> expected_repeats(
+    const std::vector<std::string>& keys, const std::function<bool(size_t)>& left_out) {
+  std::map<std::string, size_t> firsts;
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t r = 0; r < keys.size(); ++r) {
+    if (keys[r].empty() || (left_out && left_out(r))) continue;
+    const auto [at, first] = firsts.emplace(keys[r], r);
+    if (!first) out.emplace_back(r, at->second);
+  }
+  return out;
+}
+
+// The keys given to a finder of the given sizes for as many passes as it
+// asks for; how many it asked for.
+size_t give_keys(RepeatFinder& f, const std::vector<std::string>& keys,
+                 uint32_t (*hash)(const std::string&)) {
+  size_t passes = 1;
+  for (;; ++passes) {
+    for (const std::string& k : keys) {
+      if (k.empty()) {
+        f.add_none();
+      } else {
+        f.add(hash(k));
+      }
+    }
+    if (!f.another_pass()) return passes;
+  }
+}
+
+// Whatever the filters' size and however many parts a long file is taken
+// in, every repeat is found and nothing else: a filter of one word, which
+// every key fills, passes every record to the second look; a single hash
+// for all leaves the second look to tell every key apart; a file of parts
+// is given again twice for each part.
+TEST(RepeatFinderTest, ExactWhateverTheFiltersAndParts) {
+  Keys k;
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 97 == 5) {
+      k.keys.push_back("");
+    } else if (i % 13 == 7) {
+      k.keys.push_back("REPEAT" + std::to_string(i % 50));  // an earlier key again, or a new one
+    } else {
+      k.keys.push_back("NAME" + std::to_string(100'000 + i));
+    }
+  }
+  k.keys.push_back("NAME" + std::to_string(100'000 + 1));  // repeats record 1 at the very end
+  const auto left_out = [](size_t r) { return r % 400 == 39; };
+  const std::vector<std::pair<size_t, size_t>> all = expected_repeats(k.keys, {});
+  const std::vector<std::pair<size_t, size_t>> without = expected_repeats(k.keys, left_out);
+  ASSERT_GT(all.size(), 50u);
+  ASSERT_LT(without.size(), all.size());
+
+  const struct {
+    const char* name;
+    RepeatSizes sizes;
+    uint32_t (*hash)(const std::string&);
+    size_t passes;
+  } cases[] = {
+      {"as built", {}, &hash_of, 1},
+      {"a filter of one word", {PART_RECORDS, SMALLEST_FILTER_LOG}, &hash_of, 1},
+      {"a filter of 512 bits", {PART_RECORDS, 9}, &hash_of, 1},
+      {"one hash for all in one word", {PART_RECORDS, SMALLEST_FILTER_LOG}, &one_hash_for_all, 1},
+      {"parts of 1000", {1000, 0}, &hash_of, 2 * 4},
+      {"parts of 256 and one word each", {256, SMALLEST_FILTER_LOG}, &hash_of, 2 * 12},
+  };
+  for (const auto& c : cases) {
+    for (bool leave_out : {false, true}) {
+      RepeatFinder f(k.keys.size(), c.sizes);
+      EXPECT_EQ(give_keys(f, k.keys, c.hash), c.passes) << c.name;
+      EXPECT_EQ(pairs(k.repeats(f, leave_out ? std::function<bool(size_t)>(left_out) : nullptr)),
+                leave_out ? without : all)
+          << c.name << (leave_out ? ", some left out" : "");
+    }
+  }
+}
+
+// In a filter that every key fills, the keys are told apart by their hashes
+// before any second look; only keys that hash alike are looked at again.
+TEST(RepeatFinderTest, AFullFilterStillLooksAgainOnlyWhereHashesMeet) {
+  Keys distinct;
+  for (int i = 0; i < 5000; ++i) distinct.keys.push_back("CALL" + std::to_string(i));
+  RepeatFinder f(distinct.keys.size(), {PART_RECORDS, SMALLEST_FILTER_LOG});
+  give_keys(f, distinct.keys, &hash_of);
+  EXPECT_TRUE(distinct.repeats(f).empty());
+  EXPECT_LT(distinct.second_looks, 10);
 }
 
 }  // namespace
