@@ -61,6 +61,9 @@ class QuietHost : public Host {
   uint8_t port_read(uint16_t address) override { return real_->port_read(address); }
   void port_write(uint16_t address, uint8_t value) override { real_->port_write(address, value); }
   bool set_line(const LineSetup& setup) override { return real_->set_line(setup); }
+  int line_raw_read() override { return real_->line_raw_read(); }
+  void line_raw_write(std::string_view bytes) override { real_->line_raw_write(bytes); }
+  std::string line_peer() override { return real_->line_peer(); }
   Charset locale_charset() override { return real_->locale_charset(); }
   void claim_line(uint16_t port_base) override { real_->claim_line(port_base); }
   void release_line() override { real_->release_line(); }

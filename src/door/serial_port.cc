@@ -49,12 +49,13 @@ uint16_t port_base_of(int com_port) {
 
 bool set_up_line() {
   if (line_options.socket) {
-    drop_file.line_kind = LineKind::telnet_socket;
+    drop_file.line_kind = line_options.rlogin ? LineKind::rlogin_socket : LineKind::telnet_socket;
     drop_file.line_handle = *line_options.socket;
   }
   LineSetup line;
   if (drop_file.line_kind != LineKind::standard_io) line.descriptor = drop_file.line_handle;
   line.telnet = drop_file.line_kind == LineKind::telnet_socket;
+  line.rlogin = line_options.rlogin;
   line.line_charset = line_options.charset.value_or(Charset::cp437);
   line.console_charset = line_options.charset.value_or(host().locale_charset());
   // A negative handle names no descriptor at all.
@@ -75,7 +76,8 @@ void door_open() {
                                       door_state.port_base == 0);
   door_state.keys_decoded = door_state.local
                                 ? door_state.line.console_charset == Charset::utf8
-                                : door_state.line.telnet || door_state.line.line_charset == Charset::utf8;
+                                : door_state.line.telnet || door_state.line.rlogin ||
+                                      door_state.line.line_charset == Charset::utf8;
   current_color = Color{37, 40, 0};
   door_state.line_after_cr = false;
   door_state.line_escape = EscapeStage::NONE;

@@ -31,6 +31,11 @@ constexpr uint8_t MSR_CARRIER = 0x80;
 constexpr unsigned WAKE_ON_INPUT = 1;    // a key or a line byte may be waiting
 constexpr unsigned WAKE_ON_OUTPUT = 2;   // the line may take another byte
 constexpr unsigned WAKE_ON_TICK = 4;     // the tick counter may have moved on
+constexpr unsigned WAKE_ON_LINE = 8;     // a byte may wait on the line, read raw (line_raw_read)
+
+// What Host::line_raw_read() gives besides a byte.
+constexpr int LINE_NOTHING = -1;  // no byte waits now
+constexpr int LINE_ENDED = -2;    // the line's input has ended: the caller is gone
 
 class FileSystem;
 
@@ -42,6 +47,7 @@ struct LineSetup {
   bool telnet = false;    // the telnet protocol runs on the line
   Charset line_charset = Charset::cp437;
   Charset console_charset = Charset::cp437;
+  bool rlogin = false;    // the rlogin protocol runs on the line (and telnet does not)
 };
 
 struct Date {
@@ -81,6 +87,19 @@ class Host {
   // page 437. False, with nothing changed, when the descriptor named is not
   // open.
   virtual bool set_line(const LineSetup& setup) = 0;
+  // The line's bytes as they come and go, before the line's decoding and
+  // after its encoding, for a protocol's start that comes before the
+  // visit's data (the rlogin start and its answer), whether or not the
+  // line is claimed. line_raw_read takes one byte, without waiting: 0..255,
+  // LINE_NOTHING or LINE_ENDED; what it does not take stays the line's
+  // data. line_raw_write sends what the line takes now and the rest as the
+  // line takes it.
+  virtual int line_raw_read() = 0;
+  virtual void line_raw_write(std::string_view bytes) = 0;
+  // The address of the other end of the line when it is a network
+  // connection ("192.0.2.7:1023", "[2001:db8::7]:1023"); empty when it is
+  // none.
+  virtual std::string line_peer() = 0;
   // The local console's character set by its locale: UTF-8 when the
   // locale's is, code page 437 otherwise.
   virtual Charset locale_charset() = 0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/line_codec.h"
@@ -52,6 +53,17 @@ class Line {
   void fill(int timeout_ms);
   int in_fd() const { return in_.fd(); }
   bool input_ended() const { return in_.ended(); }
+
+  // The line's bytes before decoding and after encoding (Host::line_raw_read,
+  // line_raw_write): one byte read without waiting, or LINE_NOTHING or
+  // LINE_ENDED; bytes sent as they are. Reading takes one byte from the
+  // descriptor at a time, so that what follows stays there for the line's
+  // decoding.
+  int raw_read();
+  void raw_write(std::string_view bytes);
+  // The other end's address when the line is a network connection.
+  std::string peer() const;
+  bool rlogin() const { return setup_.rlogin; }
 
   // Line output: whether the line takes another byte now (or takes nothing
   // any more, being lost); whether bytes wait to be sent and on which

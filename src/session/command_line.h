@@ -26,6 +26,7 @@ struct CommandLine {
   std::string drop_file;  // -d PATH; empty when not given
   std::optional<int32_t> socket;    // --socket N: the caller's telnet socket
   std::optional<Charset> charset;   // --charset utf-8|cp437
+  bool rlogin = false;              // --rlogin: the caller comes over rlogin, with no drop file
   std::string error;      // what was wrong, for usage_error
 };
 
