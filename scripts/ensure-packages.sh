@@ -1,7 +1,8 @@
 # Sourced by the build scripts: installs the Debian packages that building,
 # testing and running the door and the sysop's program need (chromium opens
-# the sysop's web page in a test, and a test calls the door through Debian's
-# telnet client; dpkg-dev lets CPack find the package's dependencies, and
+# the sysop's web page in a test, and tests call the door through Debian's
+# telnet and rlogin clients and through systemd-socket-activate, standing in
+# for inetd and systemd; dpkg-dev lets CPack find the package's dependencies, and
 # man-db with groff-base renders the manual pages in the package's test;
 # clang and its runtime build the fuzzers), when any of them is missing (as
 # root, or through sudo).
@@ -9,7 +10,8 @@
 # An entry "a|b" is there when any of its packages is installed, and
 # installs the first when none is.
 qsotrak_packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
-                  libcli11-dev nlohmann-json3-dev chromium telnet dpkg-dev man-db groff-base
+                  libcli11-dev nlohmann-json3-dev chromium telnet rsh-redone-client systemd
+                  dpkg-dev man-db groff-base
                   clang libclang-rt-dev)
 qsotrak_missing=()
 for qsotrak_entry in "${qsotrak_packages[@]}"; do

@@ -80,6 +80,7 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   int door_socket = launch.socket;
   if (launch.socket_as >= 0 && door_socket < 0) {
     connect_caller(door_socket);
+    strip_telnet_ = !launch.raw_connection;
     console_ = master_;
   }
 

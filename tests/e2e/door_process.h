@@ -42,6 +42,9 @@ struct Launch {
   // A socket of the test's own for the door to inherit; the screen is then
   // the sysop's console.
   int socket = -1;
+  // The harness's connection carries no telnet (rlogin): every byte that
+  // reaches the caller goes to the screen.
+  bool raw_connection = false;
 };
 
 class DoorProcess {
