@@ -64,7 +64,9 @@ class Host {
   virtual ~Host() = default;
 
   // Local console. console_write goes to the sysop's screen (standard output);
-  // error_write to the standard error stream. Neither fails.
+  // error_write to the standard error stream. Neither fails. Neither writes
+  // on an rlogin connection: standard output or error that is the
+  // connection gets nothing of them.
   virtual void console_write(std::string_view bytes) = 0;
   virtual void error_write(std::string_view bytes) = 0;
 

@@ -114,6 +114,10 @@ class PosixHost : public Host {
   }
 
   void error_write(std::string_view bytes) override {
+    // Nothing but the protocol may reach an rlogin connection: when
+    // standard error is the connection (inetd), the messages are left to
+    // the log.
+    if (line_.rlogin() && line_.is_standard_error()) return;
     error_out(bytes.data(), bytes.size());
   }
 

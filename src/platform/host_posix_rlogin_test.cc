@@ -159,17 +159,19 @@ TEST(PosixHostRloginTest, TheEndOfTheConnectionDuringTheStart) {
   expect_clean_exit(run);
 }
 
-// inetd's way: the connection is standard input and output. Nothing but
-// the protocol reaches it: no copy of the console's output, before the
-// line is claimed or after.
+// inetd's way: the connection is standard input, output and error. Nothing
+// but the protocol reaches it: no copy of the console's output, no message
+// for the sysop, before the line is claimed or after.
 TEST(PosixHostRloginTest, OnStandardInputAndOutputThereIsNoConsole) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   ASSERT_TRUE(send_all(pair[0], "\0a\0b\0c\0"s));
   ChildRun run = run_child(pair[1], pair[1], {pair[0]}, [&](Failures& f) {
+    dup2(1, 2);
     auto h = make_posix_host();
     CHILD_CHECK(f, h->set_line(rlogin_line(-1)));
     h->console_write("not for the caller");
+    h->error_write("nor for him");
     std::string start;
     while (start.size() < 7) {
       const int byte = h->line_raw_read();
@@ -183,6 +185,7 @@ TEST(PosixHostRloginTest, OnStandardInputAndOutputThereIsNoConsole) {
     line_send(*h, "line");
     h->release_line();
     h->console_write("nor the banner");
+    h->error_write("Couldn't open file");
   });
   expect_clean_exit(run);
   close(pair[1]);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
+constexpr int STDERR = 2;
 constexpr size_t TX_LIMIT = 4096;       // line output is gathered up to this much, then sent
 constexpr size_t TX_HARD_LIMIT = 65536; // beyond this a write waits for the line
 constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than this
@@ -70,6 +71,7 @@ bool Line::set_up(const LineSetup& setup) {
   in_.open(fd >= 0 ? fd : STDIN);
   out_.open(fd >= 0 ? fd : STDOUT);
   is_standard_output_ = fd < 0 || fd == STDOUT || same_file(fd, STDOUT);
+  is_standard_error_ = same_file(fd >= 0 ? fd : STDIN, STDERR);
   if (fd > STDOUT && original_terminal(fd) == nullptr) snapshot_terminal(fd);
   return true;
 }

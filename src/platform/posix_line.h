@@ -31,6 +31,9 @@ class Line {
   // same file as standard output, which is then no local console.
   bool own_descriptor() const { return setup_.descriptor >= 0; }
   bool is_standard_output() const { return is_standard_output_; }
+  // Whether standard error is the line's file too (inetd hands a
+  // connection over as all three).
+  bool is_standard_error() const { return is_standard_error_; }
 
   // Raw mode and the modem lines (Host::claim_line), and the line's own
   // settings given back (Host::release_line).
@@ -89,6 +92,7 @@ class Line {
   Input in_;
   Output out_;
   bool is_standard_output_ = true;
+  bool is_standard_error_ = false;
   bool claimed_ = false;
   bool ever_claimed_ = false;
   bool serial_ = false;

@@ -18,7 +18,8 @@ test -f "$examples/QSOTRAK.CFG"
 test -f "$examples/DORINFO1.DEF"
 test -f "$examples/door32.sys"
 test -f "$examples/DOOR.SYS"
-for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate; do
+for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate \
+               qsotrak-rlogin.socket qsotrak-rlogin@.service; do
   test -f "$examples/$example"
 done
 test -f "$scratch/prefix/share/man/man6/qsotrak.6"

@@ -23,7 +23,9 @@ for file in ./usr/bin/qsotrak ./usr/bin/qsotrak-sysop \
             ./usr/share/doc/qsotrak/examples/qsotrak-scores.service \
             ./usr/share/doc/qsotrak/examples/qsotrak-scores.timer \
             ./usr/share/doc/qsotrak/examples/qsotrak-scores.cron \
-            ./usr/share/doc/qsotrak/examples/qsotrak.logrotate; do
+            ./usr/share/doc/qsotrak/examples/qsotrak.logrotate \
+            ./usr/share/doc/qsotrak/examples/qsotrak-rlogin.socket \
+            ./usr/share/doc/qsotrak/examples/qsotrak-rlogin@.service; do
   grep -qxF "$file" "$scratch/files.txt" || { echo "the package lacks $file"; cat "$scratch/files.txt"; exit 1; }
 done
 if grep -v -e '^\./usr/' -e '^\./$' "$scratch/files.txt"; then
