@@ -62,6 +62,9 @@ class QuietHost : public Host {
   void port_write(uint16_t address, uint8_t value) override { real_->port_write(address, value); }
   bool set_line(const LineSetup& setup) override { return real_->set_line(setup); }
   DescriptorKind descriptor_kind(int fd) override { return real_->descriptor_kind(fd); }
+  int line_raw_read() override { return real_->line_raw_read(); }
+  void line_raw_write(std::string_view bytes) override { real_->line_raw_write(bytes); }
+  std::string line_peer() override { return real_->line_peer(); }
   Charset locale_charset() override { return real_->locale_charset(); }
   void claim_line(uint16_t port_base) override { real_->claim_line(port_base); }
   void release_line() override { real_->release_line(); }

@@ -10,7 +10,8 @@
 # the manual pages (always there). The tests add GoogleTest, Google
 # Benchmark, libvterm (the end-to-end tests' terminal); chromium opens the
 # sysop's web page in a test; Debian's telnet client calls the door, through
-# telnetd and systemd-socket-activate (systemd) in the front-ends' test;
+# telnetd and systemd-socket-activate (systemd) in the front-ends' test, and
+# Debian's rlogin client calls the door server;
 # dpkg-dev lets CPack find the package's dependencies, lintian checks the
 # package, and man-db with groff-base renders the manual pages; clang and its
 # runtime build the fuzzers.
@@ -20,7 +21,8 @@
 qsotrak_packages=(cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libsodium-dev)
 if [[ ${1:-all} != build ]]; then
   qsotrak_packages+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-                     chromium "inetutils-telnet|telnet" inetutils-telnetd systemd dpkg-dev lintian
+                     chromium "inetutils-telnet|telnet" inetutils-telnetd rsh-redone-client systemd
+                     dpkg-dev lintian
                      man-db groff-base clang libclang-rt-dev)
 fi
 qsotrak_missing=()

@@ -21,6 +21,7 @@ enum class LineKind : int16_t {
   standard_io = 0,    // the door's standard input and output (the default)
   serial = 1,         // an open serial line, the descriptor line_handle
   telnet_socket = 2,  // a socket with telnet on it, the descriptor line_handle
+  rlogin_socket = 3,  // a socket with rlogin on it, the descriptor line_handle (--rlogin)
 };
 
 struct DropFileInfo {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/door_config.h"
+#include "door/serial_port.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
 
@@ -17,6 +18,8 @@ namespace {
 std::string node_line() {
   const std::string handle = std::to_string(drop_file.line_handle);
   if (drop_file.line_kind == LineKind::telnet_socket) return "telnet socket " + handle;
+  if (drop_file.line_kind == LineKind::rlogin_socket) return "rlogin socket " + handle;
+  if (door_state.line.rlogin) return "rlogin on standard input and output";
   const std::string serial = drop_file.line_kind == LineKind::serial ? "serial line " + handle + ", " : "";
   if (serial.empty() && (drop_file.com_port == 0 || drop_file.baud_rate == 0)) return "local console";
   static constexpr char PARITY[] = {'N', 'O', 'E'};
@@ -63,6 +66,12 @@ void release_log() {
 
 void log_visit_start(const std::string& drop_file_path) {
   log_event("start: drop file " + drop_file_path + ", caller " +
+            std::string(field_text(drop_file.user_first)) + " " +
+            std::string(field_text(drop_file.user_last)) + ", " + node_line());
+}
+
+void log_rlogin_visit_start(const std::string& peer, const std::string& tag) {
+  log_event("start: rlogin from " + peer + ", member " + tag + ", caller " +
             std::string(field_text(drop_file.user_first)) + " " +
             std::string(field_text(drop_file.user_last)) + ", " + node_line());
 }

@@ -25,5 +25,8 @@ void release_log();
 // The start of a door visit, once the drop file is read: the drop file,
 // the caller and his line.
 void log_visit_start(const std::string& drop_file_path);
+// The start of a door visit over rlogin, once the member is admitted: the
+// other end's address, the member's tag, the caller and his line.
+void log_rlogin_visit_start(const std::string& peer, const std::string& tag);
 
 }  // namespace qsotrak

@@ -59,13 +59,14 @@ std::string describe_line(int32_t handle, const std::string& what) {
 }
 
 // Why the descriptor `handle` cannot be a line of `kind`; empty when it
-// can. A telnet socket is a connected stream socket, and only that: a
+// can. A telnet (or rlogin) socket is a connected stream socket, and only that: a
 // BBS's socket handed over by number is never a terminal, a file or a
 // listening socket, whatever the number. A serial line is a terminal.
 std::string line_refusal(LineKind kind, int32_t handle) {
   const DescriptorKind found = host().descriptor_kind(handle);
-  const DescriptorKind wanted =
-      kind == LineKind::telnet_socket ? DescriptorKind::stream_socket : DescriptorKind::terminal;
+  const DescriptorKind wanted = kind == LineKind::telnet_socket || kind == LineKind::rlogin_socket
+                                     ? DescriptorKind::stream_socket
+                                     : DescriptorKind::terminal;
   if (found == wanted) return {};
   if (found == DescriptorKind::not_open) return describe_line(handle, kind_name(found));
   return describe_line(handle, std::string(kind_name(found)) + ", not " + kind_name(wanted));
@@ -85,7 +86,7 @@ uint16_t port_base_of(int com_port) {
 
 std::string set_up_line() {
   if (line_options.socket) {
-    drop_file.line_kind = LineKind::telnet_socket;
+    drop_file.line_kind = line_options.rlogin ? LineKind::rlogin_socket : LineKind::telnet_socket;
     drop_file.line_handle = *line_options.socket;
   }
   LineSetup line;
@@ -96,6 +97,7 @@ std::string set_up_line() {
   }
   line.telnet = drop_file.line_kind == LineKind::telnet_socket;
   line.telnet_negotiate = line.telnet && line_options.telnet_negotiate;
+  line.rlogin = line_options.rlogin;
   line.line_charset = line_options.charset.value_or(Charset::cp437);
   line.console_charset = line_options.charset.value_or(host().locale_charset());
   if (!host().set_line(line)) return describe_line(line.descriptor, "not open");
@@ -114,7 +116,8 @@ void door_open() {
                                       door_state.port_base == 0);
   door_state.keys_decoded = door_state.local
                                 ? door_state.line.console_charset == Charset::utf8
-                                : door_state.line.telnet || door_state.line.line_charset == Charset::utf8;
+                                : door_state.line.telnet || door_state.line.rlogin ||
+                                      door_state.line.line_charset == Charset::utf8;
   current_color = Color{37, 40, 0};
   door_state.line_after_cr = false;
   door_state.line_escape = EscapeStage::NONE;

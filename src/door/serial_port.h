@@ -34,9 +34,9 @@ struct DoorState {
   // Where the caller's line is and what it and the console speak, as
   // set_up_line told the host.
   LineSetup line{};
-  // The keys come decoded, out of the telnet protocol or out of UTF-8: a
-  // 255 among them is a character typed (IAC IAC, a no-break space), never
-  // the time-expired key, and is no key at all.
+  // The keys come decoded, out of the telnet or rlogin protocol or out of
+  // UTF-8: a 255 among them is a character typed (IAC IAC, a no-break
+  // space), never the time-expired key, and is no key at all.
   bool keys_decoded = false;
 };
 
@@ -45,13 +45,15 @@ extern DoorState door_state;
 // What the command line says of the caller's line: --socket N, a telnet
 // socket on descriptor N in place of what the drop file says,
 // --telnet-negotiate, the door asking the client on a telnet socket for
-// character mode itself, and --charset for the line and the local console
-// (none: code page 437 on the line, the locale's character set on the
-// console).
+// character mode itself, --rlogin, the rlogin protocol on that socket or on
+// standard input and output in place of a drop file and telnet, and
+// --charset for the line and the local console (none: code page 437 on the
+// line, the locale's character set on the console).
 struct LineOptions {
   std::optional<int32_t> socket;
   bool telnet_negotiate = false;
   std::optional<Charset> charset;
+  bool rlogin = false;
 };
 extern LineOptions line_options;
 

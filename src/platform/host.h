@@ -31,6 +31,11 @@ constexpr uint8_t MSR_CARRIER = 0x80;
 constexpr unsigned WAKE_ON_INPUT = 1;    // a key or a line byte may be waiting
 constexpr unsigned WAKE_ON_OUTPUT = 2;   // the line may take another byte
 constexpr unsigned WAKE_ON_TICK = 4;     // the tick counter may have moved on
+constexpr unsigned WAKE_ON_LINE = 8;     // a byte may wait on the line, read raw (line_raw_read)
+
+// What Host::line_raw_read() gives besides a byte.
+constexpr int LINE_NOTHING = -1;  // no byte waits now
+constexpr int LINE_ENDED = -2;    // the line's input has ended: the caller is gone
 
 class FileSystem;
 
@@ -46,6 +51,7 @@ struct LineSetup {
   // ask the other end for character mode (nobody has negotiated the
   // connection before); without it this end sends no command of its own.
   bool telnet_negotiate = false;
+  bool rlogin = false;    // the rlogin protocol runs on the line (and telnet does not)
 };
 
 // What an open descriptor that the process inherited is: enough to tell a
@@ -79,7 +85,9 @@ class Host {
   virtual ~Host() = default;
 
   // Local console. console_write goes to the sysop's screen (standard output);
-  // error_write to the standard error stream. Neither fails.
+  // error_write to the standard error stream. Neither fails. Neither writes
+  // on an rlogin connection: standard output or error that is the
+  // connection gets nothing of them.
   virtual void console_write(std::string_view bytes) = 0;
   virtual void error_write(std::string_view bytes) = 0;
 
@@ -104,6 +112,19 @@ class Host {
   virtual bool set_line(const LineSetup& setup) = 0;
   // What descriptor `fd` is; looked at without changing it.
   virtual DescriptorKind descriptor_kind(int fd) = 0;
+  // The line's bytes as they come and go, before the line's decoding and
+  // after its encoding, for a protocol's start that comes before the
+  // visit's data (the rlogin start and its answer), whether or not the
+  // line is claimed. line_raw_read takes one byte, without waiting: 0..255,
+  // LINE_NOTHING or LINE_ENDED; what it does not take stays the line's
+  // data. line_raw_write sends what the line takes now and the rest as the
+  // line takes it.
+  virtual int line_raw_read() = 0;
+  virtual void line_raw_write(std::string_view bytes) = 0;
+  // The address of the other end of the line when it is a network
+  // connection ("192.0.2.7:1023", "[2001:db8::7]:1023"); empty when it is
+  // none.
+  virtual std::string line_peer() = 0;
   // The local console's character set by its locale: UTF-8 when the
   // locale's is, code page 437 otherwise.
   virtual Charset locale_charset() = 0;

@@ -98,8 +98,9 @@ class PosixHost : public Host {
 
   void console_write(std::string_view bytes) override {
     // Once the door has had the caller's line, a line on standard output
-    // leaves no local console there.
-    if (line_.ever_claimed() && line_.is_standard_output()) return;
+    // leaves no local console there; an rlogin connection there leaves
+    // none from the start, whose answer must be the first byte it gets.
+    if ((line_.ever_claimed() || line_.rlogin()) && line_.is_standard_output()) return;
     std::string utf8;
     if (console_utf8_) {
       utf8 = cp437_to_utf8(bytes);
@@ -116,6 +117,10 @@ class PosixHost : public Host {
   }
 
   void error_write(std::string_view bytes) override {
+    // Nothing but the protocol may reach an rlogin connection: when
+    // standard error is the connection (inetd), the messages are left to
+    // the log.
+    if (line_.rlogin() && line_.is_standard_error()) return;
     error_out(bytes.data(), bytes.size());
   }
 
@@ -146,6 +151,9 @@ class PosixHost : public Host {
   }
 
   DescriptorKind descriptor_kind(int fd) override { return posix::inspect_descriptor(fd); }
+  int line_raw_read() override { return line_.raw_read(); }
+  void line_raw_write(std::string_view bytes) override { line_.raw_write(bytes); }
+  std::string line_peer() override { return line_.peer(); }
 
   // The locale is looked at and put back as it was, so that nothing else
   // of the program (letter case above all) reads bytes by it.
@@ -195,6 +203,8 @@ class PosixHost : public Host {
     const bool on_line = line_.claimed();
     bool input_waiting = on_line ? line_.has_input() : (!keys_.empty() || keyboard_pending());
     if (want_input && (caller_gone() || input_waiting)) return;
+    bool want_line = (wake & WAKE_ON_LINE) != 0;
+    if (want_line && (caller_gone() || line_.input_ended())) return;
     // The line takes another byte when there is room and the modem's CTS is
     // up; a modem that holds CTS down is looked at again after max_ms.
     if ((wake & WAKE_ON_OUTPUT) && on_line && line_.takes_output()) return;
@@ -202,7 +212,7 @@ class PosixHost : public Host {
 
     int timeout = std::max(max_ms, 0);
     if (wake & WAKE_ON_TICK) timeout = std::min(timeout, ms_to_next_tick());
-    pollfd fds[4];
+    pollfd fds[5];
     int n = 0;
     int wake_index = -1, in_index = -1, out_index = -1, console_index = -1;
     if (posix::wake_fd() >= 0) {
@@ -220,6 +230,8 @@ class PosixHost : public Host {
       const bool room = on_line ? line_.room_to_read() : keyboard_room();
       fds[n++] = {on_line ? line_.in_fd() : keyboard_.fd(), static_cast<short>(room ? POLLIN : POLLRDHUP), 0};
     }
+    // A byte for line_raw_read is left where it is, for it to take.
+    if (want_line) fds[n++] = {line_.in_fd(), POLLIN, 0};
     if (line_.output_pending() && !line_.lost()) {
       out_index = n;
       fds[n++] = {line_.out_poll_fd(), POLLOUT, 0};

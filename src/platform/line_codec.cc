@@ -7,6 +7,10 @@ void LineCodec::decode(std::string_view bytes, std::string& data, std::string& r
     unwrapped_.clear();
     telnet_in_.feed(bytes, unwrapped_, replies);
     bytes = unwrapped_;
+  } else if (rlogin_) {
+    unwrapped_.clear();
+    windows_.filter(bytes, unwrapped_);
+    bytes = unwrapped_;
   }
   if (charset_ == Charset::utf8) {
     utf8_in_.decode(bytes, data);

@@ -35,6 +35,36 @@ TEST(LineCodecTest, WhatGoesOnTheLine) {
     EXPECT_EQ(codec.plain(), !c.telnet && c.charset == Charset::cp437);
     EXPECT_EQ(encoded(codec, DOOR_BYTES), c.line) << c.telnet << " " << static_cast<int>(c.charset);
   }
+  // rlogin sends the data as it is, 255 too, or as UTF-8.
+  EXPECT_FALSE(LineCodec(false, Charset::cp437, true).plain());
+  EXPECT_EQ(encoded(LineCodec(false, Charset::cp437, true), DOOR_BYTES), DOOR_BYTES);
+  EXPECT_EQ(encoded(LineCodec(false, Charset::utf8, true), DOOR_BYTES), "┌─┐ Müller\a\x1b[2J\r\n\u00a0");
+}
+
+// On an rlogin line a window-size message, in pieces anywhere, is no data;
+// a telnet command is data; in UTF-8 a character may be cut by a message.
+TEST(LineCodecTest, WhatTheDoorReadsOnAnRloginLine) {
+  using namespace std::string_literals;
+  const std::string window = "\xff\xffss\x00\x19\x00\x50\x00\x00\x00\x00"s;
+  struct Case {
+    Charset charset;
+    std::string line;
+    std::string door;
+  } cases[] = {
+      {Charset::cp437, "T" + window + "X\r", "TX\r"},
+      {Charset::cp437, "a\xff\xfb\x01\xff\xff" "b", "a\xff\xfb\x01\xff\xff" "b"},
+      {Charset::utf8, "Andr\xc3" + window + "\xa9\r", "Andr\x82\r"},
+  };
+  for (const Case& c : cases) {
+    for (size_t cut = 0; cut <= c.line.size(); ++cut) {
+      LineCodec codec(false, c.charset, true);
+      std::string door, replies;
+      codec.decode(c.line.substr(0, cut), door, replies);
+      codec.decode(c.line.substr(cut), door, replies);
+      EXPECT_EQ(door, c.door) << testing::PrintToString(c.line) << " cut at " << cut;
+      EXPECT_EQ(replies, "");
+    }
+  }
 }
 
 TEST(LineCodecTest, WhatTheDoorReads) {

@@ -15,7 +15,7 @@ void Input::open(int fd) {
   ended_ = false;
 }
 
-void Input::read_into(std::string& out, int timeout_ms) {
+void Input::read_into(std::string& out, int timeout_ms, size_t most) {
   if (ended_) return;
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
   nfds_t n = (timeout_ms > 0 && wake_fd() >= 0) ? 2 : 1;
@@ -28,7 +28,7 @@ void Input::read_into(std::string& out, int timeout_ms) {
   }
   if (!(ev & (POLLIN | POLLHUP | POLLERR))) return;
   char buf[4096];
-  ssize_t got = read(fd_, buf, sizeof buf);
+  ssize_t got = read(fd_, buf, most < sizeof buf ? most : sizeof buf);
   if (got > 0) {
     out.append(buf, static_cast<size_t>(got));
   } else if (got == 0) {

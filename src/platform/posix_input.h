@@ -3,6 +3,7 @@
 // read only when poll says it has something, so that no read() blocks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qsotrak::posix {
@@ -13,11 +14,11 @@ class Input {
   int fd() const { return fd_; }
   bool ended() const { return ended_; }
 
-  // Appends what the descriptor holds to `out`, waiting up to `timeout_ms`
-  // for it (a hang-up or stop signal ends the wait). The end of the input,
-  // a read error or a hang-up make ended() true; a terminal in raw mode may
-  // read nothing without having hung up.
-  void read_into(std::string& out, int timeout_ms);
+  // Appends what the descriptor holds to `out`, at most `most` bytes,
+  // waiting up to `timeout_ms` for it (a hang-up or stop signal ends the
+  // wait). The end of the input, a read error or a hang-up make ended()
+  // true; a terminal in raw mode may read nothing without having hung up.
+  void read_into(std::string& out, int timeout_ms, size_t most = 4096);
   // Takes the input as ended without reading the rest of it: for a hang-up
   // that poll reported while nothing more was to be read ahead.
   void end() { ended_ = true; }

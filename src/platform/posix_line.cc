@@ -1,6 +1,9 @@
 #include "platform/posix_line.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,6 +19,7 @@ namespace {
 
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
+constexpr int STDERR = 2;
 constexpr size_t TX_LIMIT = 4096;       // line output is gathered up to this much, then sent
 constexpr size_t TX_HARD_LIMIT = 65536; // beyond this a write waits for the line
 constexpr size_t RX_LIMIT = 65536;      // input is not read ahead further than this
@@ -63,10 +67,11 @@ bool Line::set_up(const LineSetup& setup) {
   const int fd = setup.descriptor;
   if (fd >= 0 && fcntl(fd, F_GETFD) < 0) return false;
   setup_ = setup;
-  codec_ = LineCodec(setup.telnet, setup.line_charset);
+  codec_ = LineCodec(setup.telnet, setup.line_charset, setup.rlogin);
   in_.open(fd >= 0 ? fd : STDIN);
   out_.open(fd >= 0 ? fd : STDOUT);
   is_standard_output_ = fd < 0 || fd == STDOUT || same_file(fd, STDOUT);
+  is_standard_error_ = same_file(fd >= 0 ? fd : STDIN, STDERR);
   if (fd > STDOUT && original_terminal(fd) == nullptr) snapshot_terminal(fd);
   return true;
 }
@@ -78,7 +83,7 @@ void Line::claim() {
     if (const termios* original = original_terminal(fd)) set_terminal(fd, line_raw(*original));
   }
   int bits = 0;
-  serial_ = !setup_.telnet && ioctl(in_.fd(), TIOCMGET, &bits) == 0;
+  serial_ = !setup_.telnet && !setup_.rlogin && ioctl(in_.fd(), TIOCMGET, &bits) == 0;
   if (serial_) {
     mcr_ = MCR_OUT2 | ((bits & TIOCM_DTR) ? MCR_DTR : 0) | ((bits & TIOCM_RTS) ? MCR_RTS : 0);
   } else {
@@ -146,6 +151,38 @@ void Line::write_register(uint16_t offset, uint8_t value) {
 }
 
 bool Line::lost() const { return gone() || hangup_signalled(); }
+
+int Line::raw_read() {
+  if (in_.ended()) return LINE_ENDED;
+  std::string byte;
+  in_.read_into(byte, 0, 1);
+  if (!byte.empty()) return static_cast<uint8_t>(byte[0]);
+  return in_.ended() ? LINE_ENDED : LINE_NOTHING;
+}
+
+void Line::raw_write(std::string_view bytes) {
+  if (lost()) return;
+  tx_.append(bytes);
+  flush(false);
+}
+
+std::string Line::peer() const {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getpeername(in_.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+  }
+  return "";
+}
 
 uint8_t Line::take_byte() {
   auto b = static_cast<uint8_t>(rx_[rx_pos_++]);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/line_codec.h"
@@ -30,6 +31,9 @@ class Line {
   // same file as standard output, which is then no local console.
   bool own_descriptor() const { return setup_.descriptor >= 0; }
   bool is_standard_output() const { return is_standard_output_; }
+  // Whether standard error is the line's file too (inetd hands a
+  // connection over as all three).
+  bool is_standard_error() const { return is_standard_error_; }
 
   // Raw mode and the modem lines (Host::claim_line), and the line's own
   // settings given back (Host::release_line). The first claim of a telnet
@@ -60,6 +64,17 @@ class Line {
   bool room_to_read() const;
   void take_hang_up() { in_.end(); }
 
+  // The line's bytes before decoding and after encoding (Host::line_raw_read,
+  // line_raw_write): one byte read without waiting, or LINE_NOTHING or
+  // LINE_ENDED; bytes sent as they are. Reading takes one byte from the
+  // descriptor at a time, so that what follows stays there for the line's
+  // decoding.
+  int raw_read();
+  void raw_write(std::string_view bytes);
+  // The other end's address when the line is a network connection.
+  std::string peer() const;
+  bool rlogin() const { return setup_.rlogin; }
+
   // Line output: whether the line takes another byte now (or takes nothing
   // any more, being lost); whether bytes wait to be sent and on which
   // descriptor to poll for room; sending them (see flush_output).
@@ -84,6 +99,7 @@ class Line {
   Input in_;
   Output out_;
   bool is_standard_output_ = true;
+  bool is_standard_error_ = false;
   bool claimed_ = false;
   bool ever_claimed_ = false;
   bool negotiated_ = false;

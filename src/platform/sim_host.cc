@@ -115,20 +115,36 @@ int SimHost::read_key() {
   return k;
 }
 
+void SimHost::decode_received() {
+  if (!decode_line || rx_.empty()) return;
+  const std::string raw(rx_.begin(), rx_.end());
+  rx_.clear();
+  std::string data, replies;
+  codec_.decode(raw, data, replies);
+  decoded_.insert(decoded_.end(), data.begin(), data.end());
+  line_out += replies;
+}
+
+bool SimHost::line_data_ready() {
+  decode_received();
+  return !(decode_line ? decoded_ : rx_).empty();
+}
+
 uint8_t SimHost::port_read(uint16_t address) {
   uint8_t value = 0;
   switch (address & 7) {
     case UART_DATA:
-      if (!rx_.empty()) {
-        value = rx_.front();
-        rx_.pop_front();
+      if (line_data_ready()) {
+        std::deque<uint8_t>& data = decode_line ? decoded_ : rx_;
+        value = data.front();
+        data.pop_front();
       }
       break;
     case UART_IER: value = ier; break;
     case UART_IIR: value = 0x01; break;
     case UART_MCR: value = mcr; break;
     case UART_LSR:
-      value = LSR_TX_EMPTY | 0x20 | (rx_.empty() ? 0 : LSR_DATA_READY);
+      value = LSR_TX_EMPTY | 0x20 | (line_data_ready() ? LSR_DATA_READY : 0);
       break;
     case UART_MSR:
       value = (cts_ ? MSR_CTS : 0) | (carrier_ ? MSR_CARRIER : 0);
@@ -156,12 +172,26 @@ bool SimHost::set_line(const LineSetup& setup) {
   if (setup.descriptor >= 0 && descriptor_kind(setup.descriptor) == DescriptorKind::not_open) return false;
   line_setup = setup;
   ++set_line_count;
+  codec_ = LineCodec(setup.telnet, setup.line_charset, setup.rlogin);
   return true;
 }
 
 DescriptorKind SimHost::descriptor_kind(int fd) {
   auto it = descriptors.find(fd);
   return it == descriptors.end() ? DescriptorKind::not_open : it->second;
+}
+
+int SimHost::line_raw_read() {
+  if (rx_.empty()) return caller_gone_ || !carrier_ ? LINE_ENDED : LINE_NOTHING;
+  const uint8_t b = rx_.front();
+  rx_.pop_front();
+  ++raw_reads;
+  return b;
+}
+
+void SimHost::line_raw_write(std::string_view bytes) {
+  line_out.append(bytes);
+  if (!answers_.empty()) note_shown_answers();
 }
 
 void SimHost::claim_line(uint16_t) {
@@ -183,8 +213,9 @@ uint16_t SimHost::tick_count() { return static_cast<uint16_t>(ticks_at_ms(now_ms
 void SimHost::wait(unsigned wake, int max_ms) {
   // A caller answers a prompt once the door waits for him, not while it is
   // still writing.
-  if (deliver_answers() && (wake & WAKE_ON_INPUT)) return;
-  if ((wake & WAKE_ON_INPUT) && (!keys_.empty() || !rx_.empty() || caller_gone_)) return;
+  if (deliver_answers() && (wake & (WAKE_ON_INPUT | WAKE_ON_LINE))) return;
+  if ((wake & WAKE_ON_INPUT) && (!keys_.empty() || !rx_.empty() || !decoded_.empty() || caller_gone_)) return;
+  if ((wake & WAKE_ON_LINE) && (!rx_.empty() || caller_gone_ || !carrier_)) return;
   if ((wake & WAKE_ON_OUTPUT) && cts_) return;
   int64_t until = now_ms_ + std::max(max_ms, 1);
   if (wake & WAKE_ON_TICK) until = std::min(until, next_tick_ms(now_ms_));

@@ -16,6 +16,7 @@
 
 #include "platform/file_failures.h"
 #include "platform/host.h"
+#include "platform/line_codec.h"
 #include "platform/sim_files.h"
 
 namespace qsotrak {
@@ -79,7 +80,15 @@ class SimHost : public Host {
   uint8_t ier = 0x05;
   // Pending input not yet taken by the door.
   size_t keys_pending() const { return keys_.size(); }
-  size_t line_pending() const { return rx_.size(); }
+  size_t line_pending() const { return rx_.size() + decoded_.size(); }
+  // The line's bytes, as line_receive gives them, go through the line's
+  // decoding for what set_line was told (line_codec.h) before the UART
+  // holds them, as on the real host; without it they are the door's bytes
+  // as they are. Replies of the decoding go to line_out.
+  bool decode_line = false;
+  // The other end's address that line_peer gives.
+  std::string peer;
+  int raw_reads = 0;  // line_raw_read calls that found a byte
 
   // --- Host ----------------------------------------------------------------
   void console_write(std::string_view bytes) override;
@@ -90,6 +99,9 @@ class SimHost : public Host {
   void port_write(uint16_t address, uint8_t value) override;
   bool set_line(const LineSetup& setup) override;
   DescriptorKind descriptor_kind(int fd) override;
+  int line_raw_read() override;
+  void line_raw_write(std::string_view bytes) override;
+  std::string line_peer() override { return peer; }
   Charset locale_charset() override { return locale; }
   void claim_line(uint16_t port_base) override;
   void release_line() override;
@@ -139,7 +151,13 @@ class SimHost : public Host {
 
   std::unique_ptr<FileSystem> noted_disk_ = noting_failures(disk);
   std::deque<int> keys_;
+  // Moves what the line has received through the decoding, when it is on.
+  void decode_received();
+  bool line_data_ready();
+
   std::deque<uint8_t> rx_;
+  std::deque<uint8_t> decoded_;  // out of decode_line's decoding, not yet taken
+  LineCodec codec_;
   bool carrier_ = true;
   bool cts_ = true;
   bool caller_gone_ = false;

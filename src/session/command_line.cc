@@ -53,6 +53,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   app.add_flag("--telnet-negotiate", line.telnet_negotiate);
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
+  app.add_flag("--rlogin", line.rlogin);
   app.add_option("names", line.names);
 
   // CLI11 takes its arguments last first.
@@ -100,6 +101,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       return line;
     }
   }
+  // An rlogin caller is a door visit of its own kind: his name comes with
+  // his connection, never from a drop file or the command line.
+  if (line.rlogin && !help && !version && (app.count("--dropfile") || !line.names.empty())) {
+    line.action = CommandLine::Action::usage_error;
+    line.error = app.count("--dropfile") ? "--rlogin reads no drop file: -d is not for it"
+                                         : "--rlogin takes no names";
+    return line;
+  }
   if (help) {
     line.action = CommandLine::Action::show_help;
   } else if (version) {
@@ -112,6 +121,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 
 std::string usage_text() {
   return "Usage: qsotrak [-d PATH]      a door visit for the caller the drop file names\n"
+         "       qsotrak --rlogin       a door visit for a caller sent over rlogin\n"
          "       qsotrak FIRST [LAST]   deletes that player and adds him to WASNOT.TXT\n"
          "       qsotrak --help | --version\n"
          "\n"
@@ -120,12 +130,11 @@ std::string usage_text() {
          "\n"
          "Options:\n"
          "  -d, --dropfile PATH  the drop file of this run, in place of QSOTRAK.CFG's\n"
-         "                       second line: a file of any name (DORINFO2.DEF), or a\n"
-         "                       directory holding DORINFO1.DEF\n"
+         "                       second line: a file of any name, or a directory\n"
          "      --socket N       the caller is on telnet socket N, a descriptor inherited\n"
-         "      --telnet-negotiate\n"
-         "                       on a telnet socket that nobody has negotiated (inetd,\n"
-         "                       systemd), ask the client for character mode first\n"
+         "      --telnet-negotiate  ask the client on a telnet socket for character mode\n"
+         "      --rlogin         the caller comes over rlogin on standard input and\n"
+         "                       output or --socket N; no drop file is read\n"
          "      --charset CS     utf-8 or cp437: what the caller's terminal and the local\n"
          "                       console speak (else cp437, and the console's locale's)\n"
          "  -h, --help           this text\n"
@@ -133,7 +142,7 @@ std::string usage_text() {
          "\n"
          "Exit codes:\n"
          "  0   the visit ended normally, or the deletion finished\n"
-         "  1   a configuration or file error, or a wrong command line\n"
+         "  1   a configuration or file error, a wrong command line, or a refused start\n"
          "  99  the caller's time ran out, he was idle too long, or the line was lost\n";
 }
 

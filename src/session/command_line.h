@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<int32_t> socket;    // --socket N: the caller's telnet socket
   bool telnet_negotiate = false;    // --telnet-negotiate: the door asks for character mode
   std::optional<Charset> charset;   // --charset utf-8|cp437
+  bool rlogin = false;              // --rlogin: the caller comes over rlogin, with no drop file
   std::string error;      // what was wrong, for usage_error
 };
 

@@ -91,5 +91,32 @@ TEST(CommandLineTest, SocketAndCharset) {
   }
 }
 
+// --rlogin is a door visit of its own kind: no drop file, no names.
+TEST(CommandLineTest, Rlogin) {
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    bool rlogin;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--rlogin"}, Action::door_visit, true, ""},
+      {{"--rlogin", "--socket", "3", "--charset", "utf-8"}, Action::door_visit, true, ""},
+      {{"--socket", "3"}, Action::door_visit, false, ""},
+      {{"--rlogin", "--help"}, Action::show_help, true, ""},
+      {{"--rlogin", "-d", "DOOR32.SYS"}, Action::usage_error, true, "--rlogin reads no drop file: -d is not for it"},
+      {{"--rlogin", "John", "Smith"}, Action::usage_error, true, "--rlogin takes no names"},
+      {{"a", "b", "c", "--rlogin"}, Action::usage_error, true, "--rlogin takes no names"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"qsotrak"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.action, c.action) << c.args.size();
+    EXPECT_EQ(line.rlogin, c.rlogin);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace qsotrak

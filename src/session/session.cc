@@ -12,6 +12,7 @@
 #include "door/door_config.h"
 #include "door/door_exit.h"
 #include "door/door_log.h"
+#include "door/rlogin_caller.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"
 #include "door/serial_port.h"
@@ -24,6 +25,7 @@
 #include "records/system_files.h"
 #include "session/command_line.h"
 #include "session/honor_roll.h"
+#include "session/member_admission.h"
 #include "session/sign_on.h"
 
 namespace qsotrak {
@@ -57,6 +59,34 @@ void read_door_setup(const std::string& drop_file_path) {
   const std::string refusal = drop_file_refusal(drop);
   configuration_error("cannot read the drop file " + drop_file_used +
                       (refusal.empty() ? "" : ": " + refusal));
+}
+
+// A caller over rlogin, in place of a drop file: QSOTRAK.CFG, the line,
+// the start read from it and the member's admission, then the answer that
+// lets the connection go on. A start that is not whole ends the program
+// with nothing sent; a refused caller is told so in one line. Either way
+// the log says why and from where, with the member's tag and never his
+// secret.
+void take_rlogin_caller() {
+  // The line first: on standard input and output it is then no local
+  // console either, so that nothing but the protocol reaches it.
+  drop_file = DropFileInfo{};
+  drop_file_used.clear();
+  if (const std::string refusal = set_up_line(); !refusal.empty()) configuration_error(refusal);
+  if (read_door_config() != ConfigRead::read) configuration_error("cannot read QSOTRAK.CFG");
+  std::string peer = host().line_peer();
+  if (peer.empty()) peer = "an unknown address";
+  const RloginStartRead read = read_rlogin_start();
+  if (!read.whole) end_program(EXIT_ERROR, "rlogin start from " + peer + " refused: " + read.failure);
+  const std::string tag = member_tag(read.start.server_user);
+  set_rlogin_caller(read.start);
+  std::string refusal;
+  if (!admit_member(read.start, drop_file, refusal)) {
+    refuse_rlogin_caller(refusal);
+    end_program(EXIT_ERROR, "rlogin caller from " + peer + ", member " + tag + ", refused: " + refusal);
+  }
+  answer_rlogin_start();
+  log_rlogin_visit_start(peer, tag);
 }
 
 // Why the caller's time ended, as the log says it.
@@ -107,6 +137,7 @@ void program_main(int argc, const char* const* argv) {
   line_options.socket = line.socket;
   line_options.telnet_negotiate = line.telnet_negotiate;
   line_options.charset = line.charset;
+  line_options.rlogin = line.rlogin;
   // Every run of the door or the delete command ends in the log with its
   // exit code and why.
   try {
@@ -134,9 +165,13 @@ void program_main(int argc, const char* const* argv) {
 }
 
 const char* run_session(const std::string& drop_file_path) {
-  read_door_setup(drop_file_path);
-  if (const std::string refusal = set_up_line(); !refusal.empty()) configuration_error(refusal);
-  log_visit_start(drop_file_used);
+  if (line_options.rlogin) {
+    take_rlogin_caller();
+  } else {
+    read_door_setup(drop_file_path);
+    if (const std::string refusal = set_up_line(); !refusal.empty()) configuration_error(refusal);
+    log_visit_start(drop_file_used);
+  }
   create_missing_system_files();
   door_open();
 

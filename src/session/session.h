@@ -16,7 +16,8 @@ constexpr const char* VERSION_TEXT = " v. " QSOTRAK_VERSION;  // " v. 1.0"
 
 // The door mode: one caller's visit, title to goodbye. A key that says the
 // time is up throws TimeExpired out of it. `drop_file_path`, when not
-// empty, names the drop file in place of QSOTRAK.CFG's second line.
+// empty, names the drop file in place of QSOTRAK.CFG's second line. With
+// --rlogin there is no drop file: the caller comes from the rlogin start.
 // Returns why the visit ended, for the log: "quit", "win" or "refused".
 const char* run_session(const std::string& drop_file_path = "");
 

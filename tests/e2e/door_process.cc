@@ -93,6 +93,7 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     console_ = master_;
   } else if (launch.socket_as >= 0 && door_socket < 0) {
     connect_caller(door_socket, launch.tight_connection);
+    strip_telnet_ = !launch.raw_connection;
     console_ = master_;
   }
 

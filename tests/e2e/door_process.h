@@ -51,6 +51,9 @@ struct Launch {
   // system allows, so that a screen that the caller does not read holds
   // the door in the middle of sending it.
   bool tight_connection = false;
+  // The harness's connection carries no telnet (rlogin): every byte that
+  // reaches the caller goes to the screen.
+  bool raw_connection = false;
 };
 
 class DoorProcess {

@@ -19,7 +19,8 @@ test -f "$examples/DORINFO1.DEF"
 test -f "$examples/door32.sys"
 test -f "$examples/DOOR.SYS"
 for example in qsotrak-scores.service qsotrak-scores.timer qsotrak-scores.cron qsotrak.logrotate \
-               qsotrak.socket qsotrak@.service qsotrak.inetd qsotrak.xinetd; do
+               qsotrak.socket qsotrak@.service qsotrak.inetd qsotrak.xinetd \
+               qsotrak-rlogin.socket qsotrak-rlogin@.service; do
   test -f "$examples/$example"
 done
 test -x "$examples/qsotrak-node"

@@ -25,7 +25,8 @@ for file in ./usr/bin/qsotrak ./usr/bin/qsotrak-sysop \
             $doc/examples/qsotrak-scores.service $doc/examples/qsotrak-scores.timer \
             $doc/examples/qsotrak-scores.cron $doc/examples/qsotrak.logrotate \
             $doc/examples/qsotrak-node $doc/examples/qsotrak.socket $doc/examples/qsotrak@.service \
-            $doc/examples/qsotrak.inetd $doc/examples/qsotrak.xinetd; do
+            $doc/examples/qsotrak.inetd $doc/examples/qsotrak.xinetd \
+            $doc/examples/qsotrak-rlogin.socket $doc/examples/qsotrak-rlogin@.service; do
   grep -qxF "$file" "$scratch/files.txt" || { echo "the package lacks $file"; cat "$scratch/files.txt"; exit 1; }
 done
 if grep -v -e '^\./usr/' -e '^\./$' "$scratch/files.txt"; then
