@@ -19,13 +19,14 @@ namespace qsotrak {
 constexpr size_t MEMBER_TAG_MAX = 8;
 constexpr size_t MEMBER_NAME_MAX = 60;
 constexpr int MEMBER_CALLERS_MAX = 99;
-constexpr int MEMBER_MINUTES_MAX = 24 * 60;
+// A visit is never longer than the door's own cap of 15 minutes.
+constexpr int MEMBER_MINUTES_MAX = 15;
 
 struct Member {
   std::string tag;     // upper-case letters and digits
   std::string name;    // the BBS's name
   int callers = 4;     // how many of its callers may play at once
-  int minutes = 60;    // minutes a visit
+  int minutes = 15;    // minutes a visit
   std::string secret_hash;
 };
 

@@ -25,8 +25,8 @@ TEST(MemberTag, LettersAndDigitsUpToEight) {
 }
 
 TEST_F(MembersTest, TheListReadsBackAsWrittenAndPassesOverDamagedLines) {
-  const std::vector<Member> members = {{"SYNC1", "Synchro Ham BBS", 4, 60, "blake2b$aa$bb"},
-                                       {"W1AW", "The Hub", 99, 1440, "blake2b$cc$dd"}};
+  const std::vector<Member> members = {{"SYNC1", "Synchro Ham BBS", 4, 10, "blake2b$aa$bb"},
+                                       {"W1AW", "The Hub", 99, 15, "blake2b$cc$dd"}};
   write_file(MEMBER_FILE, members_file_text(members) +
                               "BAD TAG\t4\t60\th\tName\r\n"        // a tag with a blank
                               "OK2\t0\t60\th\tName\r\n"            // no callers at all
@@ -72,7 +72,7 @@ TEST(MemberSecret, OnlyTheSecretItselfMatchesItsSaltedHash) {
 }
 
 TEST_F(MembersTest, ACallerTakesTheFirstFreeSlotOfHisMember) {
-  const Member m{"SYNC1", "Synchro", 2, 60, ""};
+  const Member m{"SYNC1", "Synchro", 2, 15, ""};
   sim.disk.fail(FileOp::lock, 1, EAGAIN, "SYNC1.S01");  // held by another node's caller
   std::unique_ptr<MemberSlot> slot = take_member_slot(m);
   ASSERT_NE(slot, nullptr);

@@ -1,6 +1,7 @@
 // Whether the member BBS that sends a caller over rlogin may send him, and
-// on what terms. THIS IS WHERE THE MEMBER CHECK GOES: the member list's
-// tag and secret, its callers at once and its minutes per visit.
+// on what terms: its tag and secret against the member list QSOTRAK.MBR,
+// its callers at once, its minutes a visit; and who the caller is in the
+// competition: his name and his BBS's tag.
 #pragma once
 
 #include <string>
@@ -10,15 +11,14 @@
 
 namespace qsotrak {
 
-// The minutes of a visit when no member list says otherwise.
-constexpr int32_t MEMBER_MINUTES = 60;
-
 // Called once the start has come whole, with `caller` made from it (his
 // names, terminal and line). True when the caller may come in: `caller`
-// then holds his limits (minutes_left) and whatever else the member's
-// record gives. False refuses him: `refusal` is the one line he is shown
-// (the log names the member's tag and address itself; neither names the
-// secret). For now every caller is let in with MEMBER_MINUTES.
+// then holds his limits (minutes_left) and his names in the competition:
+// the last name ends with @TAG, so that the same name from two members is
+// two players, and no name a member sends can be another member's player.
+// His member's place is held until the program ends. False refuses him:
+// `refusal` is the one line he is shown, which the log also gives with
+// the member's tag and address; nothing names the secret.
 bool admit_member(const rlogin::Start& start, DropFileInfo& caller, std::string& refusal);
 
 }  // namespace qsotrak

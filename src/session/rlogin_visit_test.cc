@@ -8,6 +8,7 @@
 #include "door/keyboard_input.h"
 #include "platform/fixed_text.h"
 #include "records/data_files.h"
+#include "records/members.h"
 #include "support/program_fixture.h"
 
 namespace qsotrak {
@@ -24,6 +25,8 @@ class RloginVisitTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     write_config();
+    // The member W1AW, whose secret is s3cret.
+    write_file(MEMBER_FILE, members_file_text({{"W1AW", "The Hub", 4, 15, hash_member_secret("s3cret")}}));
     sim.decode_line = true;
     sim.peer = "192.0.2.7:1023";
     sim.descriptors[5] = DescriptorKind::stream_socket;
@@ -64,11 +67,11 @@ TEST_F(RloginVisitTest, ANewCallerRegistersAndQuits) {
   PlayerRecord john{};
   std::memcpy(&john, players.data(), sizeof john);
   EXPECT_EQ(field_text(john.first_name), "John");
-  EXPECT_EQ(field_text(john.last_name), "Smith");
+  EXPECT_EQ(field_text(john.last_name), "Smith@W1AW");
   EXPECT_EQ(field_text(john.call_sign), "KB9XYZ\xfb");
 
   const std::string log = log_text();
-  EXPECT_NE(log.find("start: rlogin from 192.0.2.7:1023, member W1AW, caller John Smith, rlogin socket 5\n"),
+  EXPECT_NE(log.find("start: rlogin from 192.0.2.7:1023, member W1AW, caller John Smith@W1AW, rlogin socket 5\n"),
             npos) << log;
   EXPECT_NE(log.find("end: exit 0, quit"), npos) << log;
   EXPECT_EQ(log.find("s3cret"), npos) << "the secret is never logged";

@@ -11,6 +11,7 @@
 #include "door/door_log.h"
 #include "door/keyboard_input.h"
 #include "door/screens.h"
+#include "door/serial_port.h"
 #include "door/terminal_output.h"
 #include "platform/fixed_text.h"
 #include "platform/host.h"
@@ -20,6 +21,19 @@
 namespace qsotrak {
 
 namespace {
+
+// normalize_name of a name; of a door server's caller, of the part before
+// the @ and his BBS's tag, which stays as the member list writes it.
+void normalize_name_before_tag(char* name) {
+  char* at = line_options.rlogin ? std::strrchr(name, '@') : nullptr;
+  if (at == nullptr) {
+    normalize_name(name);
+    return;
+  }
+  *at = '\0';
+  normalize_name(name);
+  *at = '@';
+}
 
 // Registers the caller: the rules, the names for the standings, the call
 // sign from the BBS last name or from the prompt. The index of his record
@@ -37,8 +51,12 @@ int32_t register_caller() {
   normalize_name(current_player.display_first);
 
   char line[TYPED_LINE_SIZE];
-  if (is_call_sign(drop_file.user_last)) {
-    store_text(current_player.call_sign, drop_file.user_last);
+  // A door server's caller's last name as his BBS gives it, without the tag.
+  char bbs_last[sizeof drop_file.user_last];
+  store_text(bbs_last, drop_file.user_last);
+  if (char* at = line_options.rlogin ? std::strrchr(bbs_last, '@') : nullptr) *at = '\0';
+  if (is_call_sign(bbs_last)) {
+    store_text(current_player.call_sign, bbs_last);
     normalize_name(current_player.call_sign);
     goto_xy(24, 1);
     set_bright_color(CYAN);
@@ -48,7 +66,7 @@ int32_t register_caller() {
     normalize_name(current_player.display_last);
   } else {
     store_text(current_player.display_last, drop_file.user_last);
-    normalize_name(current_player.display_last);
+    normalize_name_before_tag(current_player.display_last);
     goto_xy(24, 1);
     set_bright_color(CYAN);
     out_printf("Enter your CALLSIGN only (ENTER for NONE) : ");

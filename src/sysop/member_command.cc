@@ -121,7 +121,7 @@ CLI::App* add_member_command(CLI::App& app, MemberRequest& request) {
   add->add_option("NAME", request.name, "the BBS's name")->required()->type_name("");
   add->add_option("--callers", request.callers, "how many of its callers may play at once (4)")
       ->check(CLI::Range(1, MEMBER_CALLERS_MAX));
-  add->add_option("--minutes", request.minutes, "minutes a visit (60)")
+  add->add_option("--minutes", request.minutes, "minutes a visit, at most 15 (15)")
       ->check(CLI::Range(1, MEMBER_MINUTES_MAX));
   member->add_subcommand("list", "lists the member BBSes");
   CLI::App* remove = member->add_subcommand("remove", "takes a member BBS off the list");

@@ -15,7 +15,7 @@ struct MemberRequest {
   std::string tag;
   std::string name;
   int callers = 4;
-  int minutes = 60;
+  int minutes = 15;
 };
 
 // Adds `member` and its commands to `app`.

@@ -37,7 +37,7 @@ class MemberCommandTest : public SysopTest {
 TEST_F(MemberCommandTest, AddShowsTheSecretOnceAndKeepsOnlyItsHash) {
   sim.log.clear();
   const Run add = sysop({"member", "add", "sync1", "Synchro Ham BBS", "--callers", "3",
-                         "--minutes", "45"});
+                         "--minutes", "10"});
   ASSERT_EQ(add.code, 0) << add.err;
   const std::string secret = secret_in(add.out);
   ASSERT_EQ(secret.size(), 32u) << add.out;
@@ -45,14 +45,14 @@ TEST_F(MemberCommandTest, AddShowsTheSecretOnceAndKeepsOnlyItsHash) {
   const Member m = member("SYNC1");
   EXPECT_EQ(m.name, "Synchro Ham BBS");
   EXPECT_EQ(m.callers, 3);
-  EXPECT_EQ(m.minutes, 45);
+  EXPECT_EQ(m.minutes, 10);
   EXPECT_TRUE(member_secret_matches(m, secret));
   EXPECT_EQ(read_bytes(MEMBER_FILE).find(secret), std::string::npos);
   for (const std::string& line : sim.log) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 
   const Run list = sysop({"member", "list"});
   EXPECT_EQ(list.code, 0);
-  EXPECT_EQ(list.out, "TAG       CALLERS  MINUTES  NAME\nSYNC1           3       45  Synchro Ham BBS\n");
+  EXPECT_EQ(list.out, "TAG       CALLERS  MINUTES  NAME\nSYNC1           3       10  Synchro Ham BBS\n");
   EXPECT_EQ(list.out.find(secret), std::string::npos);
 }
 

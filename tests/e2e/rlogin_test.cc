@@ -47,6 +47,9 @@ class RloginTest : public VisitTest {
   void SetUp() override {
     VisitTest::SetUp();
     write_config();
+    // The member W1AW, whose secret is s3cret: its salted hash, as
+    // qsotrak-sysop member add keeps it.
+    write_file("QSOTRAK.MBR", "W1AW\t4\t15\tblake2b$000102030405060708090a0b0c0d0e0f$9acef44e034e09bea3f7397effc13699b36537cc17632fe2b841b053db56ffee\tThe Hub\r\n");
     write_file(STANDINGS_FILE, SystemFile().bytes());
     write_file(WINNER_FILE, std::string(WINNER_BLOCK_SIZE, '\0'));
   }
@@ -62,7 +65,7 @@ class RloginTest : public VisitTest {
 
   // John, already a player, on 20 m.
   void john_on_20m() const {
-    PlayerRecord john = make_player("John", "Smith", "John", "Smith", "KB9XYZ");
+    PlayerRecord john = make_player("John", "Smith@W1AW", "John", "Smith@W1AW", "KB9XYZ");
     john.band_select = 0x10;
     john.mode_select = 0x00;
     write_players({john});
@@ -94,11 +97,11 @@ TEST_F(RloginTest, ANewCallerRegistersAndQuits) {
   const auto players = read_players();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_EQ(field(players[0].first_name), "John");
-  EXPECT_EQ(field(players[0].last_name), "Smith");
+  EXPECT_EQ(field(players[0].last_name), "Smith@W1AW");
   EXPECT_EQ(field(players[0].call_sign), "KB9XYZ");
   const std::string log = read_file("QSOTRAK.LOG");
   EXPECT_NE(log.find("start: rlogin from 127.0.0.1:"), std::string::npos) << log;
-  EXPECT_NE(log.find(", member W1AW, caller John Smith, rlogin socket 5\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(", member W1AW, caller John Smith@W1AW, rlogin socket 5\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("end: exit 0, quit\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("s3cret"), std::string::npos) << "the secret is never logged";
 }
@@ -290,7 +293,7 @@ TEST_F(RloginTest, UnderInetdAndSystemdSocketActivation) {
     EXPECT_EQ(client.output().find("QSOTRAK v. 1.0"), std::string::npos) << "no banner on the line";
     EXPECT_EQ(read_players().size(), 1u);
     const std::string log = read_file("QSOTRAK.LOG");
-    EXPECT_NE(log.find("caller John Smith, " + c.line + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("caller John Smith@W1AW, " + c.line + "\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("end: exit 0, quit"), std::string::npos) << log;
     activate.hang_up();
     door_.reset();
@@ -339,7 +342,7 @@ TEST_F(RloginTest, DebiansRloginClient) {
   const auto players = read_players();
   ASSERT_EQ(players.size(), 1u);
   EXPECT_EQ(field(players[0].first_name), login.substr(0, 40));
-  EXPECT_EQ(field(players[0].last_name), "");
+  EXPECT_EQ(field(players[0].last_name), "@W1AW") << "a one-word name is a player of his BBS too";
   EXPECT_EQ(field(players[0].call_sign), "K1ABC");
   const std::string log = read_file("QSOTRAK.LOG");
   EXPECT_NE(log.find(", member W1AW, caller " + login), std::string::npos) << log;
