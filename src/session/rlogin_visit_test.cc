@@ -1,12 +1,14 @@
 // A door visit of a caller whom a member BBS sends over rlogin, as the
 // whole program runs it with --rlogin on the simulated host, whose line
 // decodes what it receives as the real one does.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "door/keyboard_input.h"
 #include "platform/fixed_text.h"
+#include "platform/sim_files.h"
 #include "records/data_files.h"
 #include "records/members.h"
 #include "support/program_fixture.h"
@@ -114,6 +116,68 @@ TEST_F(RloginVisitTest, AStartThatIsNotWholeEndsWithNothingSent) {
 }
 
 // The connection's end in the middle of the visit is a hang-up: exit 99.
+// A caller whose BBS is no member, gives a wrong secret or none, or whose
+// member's places are all taken is told so in one line after the start's
+// answer, and the log names the member's tag and address, never a secret.
+TEST_F(RloginVisitTest, TheMemberListDecidesWhoComesIn) {
+  struct Case {
+    std::string server_user;
+    int held;  // the member's slots held by other callers
+    std::string shown;
+  } cases[] = {
+      {"N0BBS:s3cret", 0, "Your BBS is no member of this door server."},
+      {"W1AW:s3creT", 0, "Your BBS did not give this door server its secret; its sysop can ask for a new one."},
+      {"W1AW", 0, "Your BBS did not give this door server its secret; its sysop can ask for a new one."},
+      {"W1AW:s3cret", 4, "All 4 places of your BBS are taken; please call again later."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server_user);
+    reset_layers_under_test();
+    sim.line_out.clear();
+    sim.log.clear();
+    sim.disk.clear_faults();
+    for (int slot = 1; slot <= c.held; ++slot) {
+      sim.disk.fail(FileOp::lock, 1, EAGAIN, "W1AW.S0" + std::to_string(slot));
+    }
+    sim.line_receive("\0John Smith\0"s + c.server_user + "\0ansi/38400\0"s);
+    EXPECT_EQ(run_rlogin(), 1);
+    EXPECT_EQ(sim.line_out, "\0"s + c.shown + "\r\n");
+    const std::string log = log_text();
+    const std::string tag = c.server_user.substr(0, c.server_user.find(':'));
+    EXPECT_NE(log.find("rlogin caller from 192.0.2.7:1023, member " + tag + ", refused: " + c.shown),
+              npos) << log;
+    EXPECT_EQ(log.find("s3cre"), npos) << "no secret in the log";
+    EXPECT_FALSE(file_exists(PLAYER_FILE));
+  }
+}
+
+// The same name from two members is two players; a caller of one member can
+// never sign on as another member's player by putting an @ in his name.
+TEST_F(RloginVisitTest, AMembersCallersArePlayersOfTheirOwn) {
+  write_file(MEMBER_FILE, members_file_text({{"W1AW", "The Hub", 4, 15, hash_member_secret("s3cret")},
+                                             {"K2BBS", "Second", 4, 15, hash_member_secret("other")}}));
+  const auto visit = [&](const std::string& name, const std::string& member) {
+    reset_layers_under_test();
+    sim.line_receive("\0"s + name + "\0"s + member + "\0ansi/38400\0"s);
+    sim.line_receive_once_shown(ANY_KEY_PROMPT, "x");
+    sim.line_receive_once_shown("Enter your CALLSIGN", "kb9xyz\rQ\rx");
+    return run_rlogin();
+  };
+  ASSERT_EQ(visit("John Smith", "W1AW:s3cret"), 0) << log_text();
+  ASSERT_EQ(visit("John Smith", "K2BBS:other"), 0) << log_text();
+  ASSERT_EQ(visit("John Smith@W1AW", "K2BBS:other"), 0) << log_text();
+  const std::string players = read_file(PLAYER_FILE);
+  ASSERT_EQ(players.size(), 3 * PLAYER_RECORD_SIZE);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < 3; ++i) {
+    PlayerRecord p{};
+    std::memcpy(&p, players.data() + i * PLAYER_RECORD_SIZE, sizeof p);
+    names.push_back(std::string(field_text(p.last_name)) + " / " + std::string(field_text(p.display_last)));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Smith@W1AW / Smith@W1AW", "Smith@K2BBS / Smith@K2BBS",
+                                             "SmithW1AW@K2BBS / SMITHW1AW@K2BBS"}));
+}
+
 TEST_F(RloginVisitTest, AHangUpMidVisitEndsWith99) {
   sim.line_receive(START);
   sim.line_receive_once_shown(ANY_KEY_PROMPT, "x");
