@@ -34,9 +34,22 @@ std::span<const PlayerRecord> cleared(std::span<const PlayerRecord> block, Categ
   return copy;
 }
 
+// The records of a member BBS's callers: those whose last name ends with
+// @TAG, in their order.
+std::span<const PlayerRecord> callers_of(std::span<const PlayerRecord> block, const std::string& tag,
+                                         std::vector<PlayerRecord>& kept) {
+  const std::string suffix = "@" + tag;
+  kept.clear();
+  for (const PlayerRecord& r : block) {
+    if (ends_with_folded(field_text(r.last_name), suffix)) kept.push_back(r);
+  }
+  return kept;
+}
+
 }  // namespace
 
-Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made) {
+Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made,
+                     const std::string& member) {
   // The files as the next door finds them once it holds the lock: the
   // noted win's WINNERS.DAT, its category's new beginning date, and its
   // category cleared in every record as the records stream by.
@@ -51,7 +64,9 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   FirstPlaces first(TOP_PLACES);
   PlayerBlocks blocks(snapshot);
   std::vector<PlayerRecord> copy;
+  std::vector<PlayerRecord> members;
   for (std::span<const PlayerRecord> block; !(block = blocks.next()).empty();) {
+    if (!member.empty()) block = callers_of(block, member, members);
     if (noted) block = cleared(block, note.won.win_category, copy);
     recount.add(block);
     first.add(block, blocks.first());
@@ -61,6 +76,7 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   Scores scores;
   scores.made = made;
   scores.title = text_of(snapshot.config.board_title);
+  if (!member.empty()) scores.title += (scores.title.empty() ? "" : ": ") + std::string("callers of ") + member;
   scores.overall_leader = text_of(st.overall_leader);
   for (Category c = 0; c < CATEGORY_COUNT; ++c) {
     CategoryScores& cs = scores.categories[c];
@@ -85,10 +101,10 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   return scores;
 }
 
-Scores current_scores() {
+Scores current_scores(const std::string& member) {
   // The note first: a win carried out meanwhile is then in the files read.
   const WinNoteState note = read_lock_note();
-  return gather_scores(read_snapshot(), note, host().today());
+  return gather_scores(read_snapshot(), note, host().today(), member);
 }
 
 std::string made_text(const Date& made) {

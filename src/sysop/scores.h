@@ -60,9 +60,13 @@ struct Scores {
 // recomputed from the player file, as the save of his visit does, so that
 // it and the first-ten lists agree, beside WINNERS.DAT and the beginning
 // dates of SYSTEM.DAT.
-Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made);
+// With a `member` tag, only the callers of that member BBS of a door
+// server are ranked (the players whose last name ends with @TAG), for a
+// bulletin that its sysop posts; the latest win stays the competition's.
+Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const Date& made,
+                     const std::string& member = "");
 // The scores of the door's files in the current directory, now.
-Scores current_scores();
+Scores current_scores(const std::string& member = "");
 
 // When the scores were made: MM/DD/YY HH:MM, as the door writes dates, and
 // in ISO 8601 local time (2026-12-24T21:05:13).

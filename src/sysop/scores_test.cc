@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sim_files.h"
+#include "records/members.h"
 #include "records/shared_files.h"
 #include "records/win_files.h"
 #include "support/sysop_fixture.h"
@@ -48,6 +49,31 @@ struct TextCase {
   const char* what;
   std::vector<std::string> lines;  // consecutive lines of the output
 };
+
+// A door server's bulletin for one member BBS ranks that member's callers
+// only; a tag that is no member is refused.
+TEST_F(ScoresTest, OneMembersCallers) {
+  std::vector<PlayerRecord> players = {make_player("John", "Smith@W1AW", "K1AAA"),
+                                       make_player("John", "Smith@K2BBS", "K2BBB"),
+                                       make_player("Mary", "Jones@W1AW", "K1CCC")};
+  mark(players[1], 30, 0x10, 0);
+  mark(players[0], 10, 0x10, 0);
+  write_competition(players);
+  write_bytes(MEMBER_FILE, members_file_text({{"W1AW", "The Hub", 4, 15, "h"},
+                                              {"K2BBS", "Second", 4, 15, "h"}}));
+  const Run run = sysop({"scores", "--member", "w1aw", "--format", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  expect_json_at(nlohmann::json::parse(run.out), {{"/categories/4/leader_call", "K1AAA"},
+                                                  {"/categories/4/competitors", 1},
+                                                  {"/categories/4/top/0/call", "K1AAA"}});
+  EXPECT_EQ(run.out.find("K2BBB"), std::string::npos);
+  const Run all = sysop({"scores", "--format", "json"});
+  expect_json_at(nlohmann::json::parse(all.out), {{"/categories/4/leader_call", "K2BBB"},
+                                                  {"/categories/4/competitors", 2}});
+  const Run unknown = sysop({"scores", "--member", "N0NE"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.err, "qsotrak-sysop: N0NE is no member (qsotrak-sysop member list)\n");
+}
 
 TEST_F(ScoresTest, Text) {
   const std::vector<std::string> out = split_lines(scores("text"), "\n");

@@ -13,6 +13,7 @@
 #include "door/door_log.h"
 #include "platform/host.h"
 #include "platform/program_exit.h"
+#include "records/members.h"
 #include "records/shared_files.h"
 #include "sysop/check.h"
 #include "sysop/command_hints.h"
@@ -58,6 +59,7 @@ struct Options {
   bool repair = false;
   std::string first;
   std::string last;
+  std::string member;  // scores of one member BBS's callers
 };
 
 // Writes the result of scores to the -o file, or to the standard output
@@ -69,7 +71,16 @@ void deliver(const Options& options, const std::string& bytes) {
 }
 
 void run_scores(const Options& options) {
-  const Scores scores = current_scores();
+  if (!options.member.empty()) {
+    const std::optional<MemberList> list = read_members();
+    if (list && find_member(*list, options.member) == nullptr) {
+      sysop_fail("qsotrak-sysop: " + options.member + " is no member (qsotrak-sysop member list)\n",
+                 NO_DOOR_DIRECTORY);
+    }
+  }
+  std::string tag = options.member;
+  for (char& c : tag) c = ascii_upper(c);
+  const Scores scores = current_scores(tag);
   if (options.format == "ansi") {
     deliver(options, scores_ansi(scores));
   } else if (options.format == "html") {
@@ -163,6 +174,9 @@ void sysop_main(int argc, const char* const* argv) {
 
   CLI::App* scores = app.add_subcommand(
       "scores", "the honor roll, the latest win and the first ten of every category");
+  scores->add_option("--member", options.member,
+                     "only the callers of this member BBS of a door server (its tag)")
+      ->type_name("TAG");
   scores->add_option("--format", options.format, "ansi, text (the default), html or json")
       ->check(CLI::IsMember({"ansi", "text", "html", "json"}));
   scores->add_option("-o,--output", options.output,
