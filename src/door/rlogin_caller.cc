@@ -1,11 +1,8 @@
 #include "door/rlogin_caller.h"
 
-#include <cstring>
-
 #include "door/drop_file_readers.h"
 #include "door/serial_port.h"
 #include "platform/cp437.h"
-#include "platform/fixed_text.h"
 #include "platform/host.h"
 #include "platform/pc_ticks.h"
 
@@ -68,7 +65,8 @@ RloginStartRead read_rlogin_start() {
       continue;
     }
     if (byte == LINE_ENDED || host().caller_gone()) {
-      read.failure = "the connection ended after " + std::to_string(reader.taken()) + " bytes of the start";
+      read.failure = (byte == LINE_ENDED ? "the connection ended after " : "a stop signal came after ") +
+                     std::to_string(reader.taken()) + " bytes of the start";
       return read;
     }
     const int64_t elapsed = static_cast<uint16_t>(host().tick_count() - begun);

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <time.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/posix_signals.h"
@@ -171,17 +172,17 @@ std::string Line::peer() const {
   socklen_t length = sizeof address;
   if (getpeername(in_.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
   char text[INET6_ADDRSTRLEN] = {};
+  char peer[INET6_ADDRSTRLEN + 16] = {};
   if (address.ss_family == AF_INET) {
     const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
     inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
-  }
-  if (address.ss_family == AF_INET6) {
+    std::snprintf(peer, sizeof peer, "%s:%u", text, static_cast<unsigned>(ntohs(v4.sin_port)));
+  } else if (address.ss_family == AF_INET6) {
     const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
     inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    std::snprintf(peer, sizeof peer, "[%s]:%u", text, static_cast<unsigned>(ntohs(v6.sin6_port)));
   }
-  return "";
+  return peer;
 }
 
 uint8_t Line::take_byte() {
