@@ -12,4 +12,13 @@ std::vector<StateIndex> needed_states(const PlayerRecord& record, Category categ
   return needed;
 }
 
+std::string state_codes(const std::vector<StateIndex>& states) {
+  std::string out;
+  for (StateIndex s : states) {
+    if (!out.empty()) out += ' ';
+    out += STATE_CODES[s];
+  }
+  return out;
+}
+
 }  // namespace qsotrak

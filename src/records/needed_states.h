@@ -2,6 +2,7 @@
 // shows him unmarked there.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "records/categories.h"
@@ -15,5 +16,8 @@ namespace qsotrak {
 // with no mark at all, as the board counts a state there. None for a
 // number that is no category.
 std::vector<StateIndex> needed_states(const PlayerRecord& record, Category category);
+
+// The postal codes of `states`, parted by blanks: "OH TX".
+std::string state_codes(const std::vector<StateIndex>& states);
 
 }  // namespace qsotrak

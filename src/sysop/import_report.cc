@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "records/needed_states.h"
 #include "sysop/record_texts.h"
 
 namespace qsotrak {
@@ -42,15 +43,6 @@ size_t index(int value) { return static_cast<size_t>(value); }
 // "1 contact", "2 contacts".
 std::string counted(int64_t n, const char* one, const char* more) {
   return formatted("%lld %s", static_cast<long long>(n), n == 1 ? one : more);
-}
-
-std::string codes(const std::vector<StateIndex>& states) {
-  std::string out;
-  for (StateIndex s : states) {
-    if (!out.empty()) out += ' ';
-    out += STATE_CODES[s];
-  }
-  return out;
 }
 
 Json code_list(const std::vector<StateIndex>& states) {
@@ -146,7 +138,7 @@ std::string import_report_text(const ImportReport& r) {
     out += formatted("%-10s %5zu  %7zu  %2d of 50", shown_cp437(import_category_label(c, r.eighth_mode)).c_str(),
                      change.newly.size(), change.already.size(), change.count);
     if (c == YL) out += "  (no ADIF field says so: YL marks stay his own)";
-    if (!change.newly.empty()) out += "  " + codes(change.newly);
+    if (!change.newly.empty()) out += "  " + state_codes(change.newly);
     out += "\n";
   }
   for (Category c = FIRST_BAND_CATEGORY; c < CATEGORY_COUNT; ++c) {

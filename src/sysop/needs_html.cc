@@ -3,6 +3,7 @@
 // page's tile map of the states, the needed ones marked.
 #include <string>
 
+#include "records/needed_states.h"
 #include "sysop/html_page.h"
 #include "sysop/needs.h"
 #include "sysop/scores.h"
@@ -34,15 +35,6 @@ constexpr const char* STYLE_TAIL = R"(figure { width: auto; }
 
 int worked(const CategoryNeeds& c) { return STATE_COUNT - static_cast<int>(c.needed.size()); }
 
-std::string codes(const std::vector<StateIndex>& states) {
-  std::string out;
-  for (StateIndex s : states) {
-    if (!out.empty()) out += ' ';
-    out += STATE_CODES[s];
-  }
-  return out;
-}
-
 // A category's section: its count, its date and the map; for ALL, what
 // its marked tiles are instead.
 std::string category(const PlayerNeeds& n, const CategoryNeeds& c) {
@@ -68,7 +60,7 @@ std::string category(const PlayerNeeds& n, const CategoryNeeds& c) {
                        (c.category == 0 ? "States without a mark of " : "States needed by ") +
                            call + " in " + name) +
          "\n<figcaption>" + call + ": " + caption + "</figcaption>\n</figure>\n";
-  if (!c.needed.empty()) out += "<p class=\"codes\">" + codes(c.needed) + "</p>\n";
+  if (!c.needed.empty()) out += "<p class=\"codes\">" + state_codes(c.needed) + "</p>\n";
   return out + "</section>\n";
 }
 
