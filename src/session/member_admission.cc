@@ -28,6 +28,8 @@ std::string without_at(std::string_view text) {
 
 }  // namespace
 
+void release_member_slot() { held_slot.reset(); }
+
 bool admit_member(const rlogin::Start& start, DropFileInfo& caller, std::string& refusal) {
   const size_t colon = start.server_user.find(':');
   const std::string tag = member_tag(start.server_user);

@@ -21,4 +21,8 @@ namespace qsotrak {
 // the member's tag and address; nothing names the secret.
 bool admit_member(const rlogin::Start& start, DropFileInfo& caller, std::string& refusal);
 
+// Lets the caller's place among his member's callers go, at the end of the
+// run (a process that ends lets it go anyway).
+void release_member_slot();
+
 }  // namespace qsotrak

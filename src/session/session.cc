@@ -158,6 +158,7 @@ void program_main(int argc, const char* const* argv) {
       end_on_file_error(e);
     }
   } catch (const ProgramExit& e) {
+    release_member_slot();
     release_log();  // nothing is held by now; should anything be, it is written first
     log_event("end: exit " + std::to_string(e.code) + (e.reason.empty() ? "" : ", " + e.reason));
     throw;
