@@ -7,7 +7,7 @@
 // thread sends the rlogin start with the caller's own name (the same name on
 // every visit, so that after his first visit he is a returning player),
 // answers the door's prompts, picks the 20 meter band, toggles one state
-// (a different one each visit), quits and leaves the honor roll. The door's
+// (the next of the first 40 each visit), quits and leaves the honor roll. The door's
 // CPU time and peak RSS come from wait4.
 //
 // Afterwards every caller's record in QSOTRAK.DAT is set against the marks
@@ -57,6 +57,7 @@ namespace fs = std::filesystem;
 constexpr int MEMBERS = 8;
 constexpr int CALLERS_PER_MEMBER = 8;
 constexpr long PLAYERS = 100'000;
+constexpr int TOGGLED_STATES = 40;
 // Longest wait for any one text from the door before the visit is given up.
 constexpr int WAIT_MS = 60'000;
 
@@ -364,7 +365,9 @@ int main(int argc, char** argv) {
   for (Caller& c : callers) {
     threads.emplace_back([&c, end] {
       for (int n = 0; Clock::now() < end; ++n) {
-        const int state = n % STATE_COUNT;
+        // States cycle over the first 40, so that no caller ever has all 50
+        // and the board's confirmation of a 50th state never comes.
+        const int state = n % TOGGLED_STATES;
         Visit v = visit(c, state);
         // A visit that ended with exit code 0 has saved its toggle.
         if (v.exit_code == 0 && v.save_ms >= 0) c.expected[static_cast<size_t>(state)].flip();
