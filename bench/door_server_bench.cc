@@ -177,6 +177,11 @@ Visit visit(Caller& c, int state) {
   const auto start = Clock::now();
   const pid_t pid = start_door(fds[1]);
   ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    v.stuck = true;
+    return v;
+  }
   Screen screen{fds[0], {}, 0, false};
 
   std::string rlogin_start(1, '\0');
