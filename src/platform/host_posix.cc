@@ -259,8 +259,12 @@ class PosixHost : public Host {
     if (console_index >= 0 && fds[console_index].revents) flush_console();
   }
 
+  // A caller on a descriptor of his own (a socket handed over) is on it
+  // from the start, before the line is taken over: the end of standard
+  // input (/dev/null under a service manager) says nothing of him.
   bool caller_gone() override {
-    return posix::stop_signalled() || (line_.ever_claimed() ? line_.gone() : keyboard_.ended());
+    const bool on_line = line_.ever_claimed() || line_.own_descriptor();
+    return posix::stop_signalled() || (on_line ? line_.gone() : keyboard_.ended());
   }
 
   FileSystem& files() override { return *noted_files_; }
