@@ -17,8 +17,6 @@ namespace {
 
 // How long a wait for the transmitter sleeps before the status is read again.
 constexpr int TX_POLL_MS = 10;
-// The window closes this many minutes before the caller's BBS time runs out.
-constexpr int32_t MINUTES_KEPT_FOR_BBS = 2;
 
 uint8_t read_register(uint16_t offset) {
   return host().port_read(static_cast<uint16_t>(door_state.port_base + offset));

@@ -11,6 +11,10 @@
 
 namespace qsotrak {
 
+// The session window closes this many minutes before the caller's time
+// from the drop file (or a door server's member) runs out.
+constexpr int32_t MINUTES_KEPT_FOR_BBS = 2;
+
 // How far an escape sequence from the line has come: ESC, ESC [ (where one
 // more '[' may follow), ESC [ with parameters, ESC O.
 enum class EscapeStage : uint8_t { NONE, ESC, CSI_START, CSI, SS3 };

@@ -3,16 +3,13 @@
 #include <memory>
 
 #include "door/rlogin_caller.h"
+#include "door/serial_port.h"
 #include "platform/fixed_text.h"
 #include "records/members.h"
 
 namespace qsotrak {
 
 namespace {
-
-// The minutes that the door keeps back from what it is given, as of a
-// BBS's time left.
-constexpr int32_t MINUTES_KEPT_FOR_BBS = 2;
 
 // The caller's place among his member's callers at once, for the run.
 std::unique_ptr<MemberSlot> held_slot;
