@@ -19,7 +19,18 @@
 // The "save to honor roll" time runs from sending Q at the board prompt to
 // the honor roll screen's first bytes arriving: the save of the caller's
 // record, the recompute of the standings over all players and any wait for
-// the competition's lock behind other doors.
+// the competition's lock behind other doors. The wait for the lock itself,
+// and how long each door then held it, are timed inside the doors by the
+// lock_wait_probe library, preloaded into each of them.
+//
+// Memory per caller: the peak RSS of each door (from wait4: every page it
+// had mapped at its largest, the program's and the player file's pages that
+// all doors share with the system's cache among them), and, read from
+// /proc/PID/smaps_rollup when the honor roll arrives, what the door holds
+// alone (its private pages, clean and dirty) and its proportional share of
+// all it maps (PSS): the memory that each more caller costs the server.
+//
+// --door=PATH runs another build of the door (an older one, to compare).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +52,7 @@
 #include <vector>
 
 #include "door/door_config.h"
+#include "door/file_names.h"
 #include "platform/host.h"
 #include "platform/host_posix.h"
 #include "records/categories.h"
@@ -77,6 +89,8 @@ struct Visit {
   double save_ms = -1;  // Q sent to the honor roll shown; -1 when not reached
   double cpu_ms = 0;
   long max_rss_kb = 0;
+  long private_kb = -1;  // at the honor roll; -1 when not read
+  long pss_kb = -1;
   std::string tail;  // the last of the door's output, kept when the visit failed
 };
 
@@ -166,6 +180,23 @@ pid_t start_door(int door_end) {
   return pid;
 }
 
+// The door's private memory and PSS, from its smaps_rollup.
+void read_memory(pid_t pid, Visit& v) {
+  const std::string name = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+  FILE* f = std::fopen(name.c_str(), "r");
+  if (f == nullptr) return;
+  char line[256];
+  long clean = -1, dirty = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    long kb = 0;
+    if (std::sscanf(line, "Pss: %ld kB", &kb) == 1) v.pss_kb = kb;
+    if (std::sscanf(line, "Private_Clean: %ld kB", &kb) == 1) clean = kb;
+    if (std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1) dirty = kb;
+  }
+  std::fclose(f);
+  if (clean >= 0 && dirty >= 0) v.private_kb = clean + dirty;
+}
+
 // One visit of `c`, toggling state `state` on the 20 meter board.
 Visit visit(Caller& c, int state) {
   Visit v;
@@ -212,7 +243,10 @@ Visit visit(Caller& c, int state) {
   if (ok) {
     const auto quit = Clock::now();
     ok = send_all(fds[0], "Q\r") && screen.wait_for({HONOR_ROLL_START}) == 0;
-    if (ok) v.save_ms = ms_between(quit, Clock::now());
+    if (ok) {
+      v.save_ms = ms_between(quit, Clock::now());
+      read_memory(pid, v);
+    }
     ok = ok && screen.wait_for({ANY_KEY}) == 0 && send_all(fds[0], "x");
   }
   if (!ok && !v.refused && !screen.closed && screen.out.size() > 0) v.stuck = true;
@@ -314,12 +348,48 @@ int seconds_option(int argc, char** argv) {
   return 120;
 }
 
+std::string door_option(int argc, char** argv, const fs::path& build) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--door=", 7) == 0) return fs::absolute(argv[i] + 7).string();
+  }
+  return (build / "qsotrak").string();
+}
+
+// The probe's lines: lock waits and holds of every door, in ms.
+struct LockTimes {
+  std::vector<double> waits, holds;
+  long timeouts = 0;
+};
+
+LockTimes read_lock_times(const std::string& name) {
+  LockTimes t;
+  FILE* f = std::fopen(name.c_str(), "r");
+  if (f == nullptr) return t;
+  char line[128];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    long long wait = 0, hold = 0;
+    if (std::sscanf(line, "timeout %lld", &wait) == 1) {
+      ++t.timeouts;
+    } else if (std::sscanf(line, "%lld %lld", &wait, &hold) == 2) {
+      t.waits.push_back(static_cast<double>(wait) / 1e6);
+      t.holds.push_back(static_cast<double>(hold) / 1e6);
+    }
+  }
+  std::fclose(f);
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = seconds_option(argc, argv);
   const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path();
-  door_program = (build / "qsotrak").string();
+  door_program = door_option(argc, argv, build);
+  const std::string probe = (build / "bench" / "liblock_wait_probe.so").string();
+  if (!fs::exists(probe)) {
+    std::fprintf(stderr, "no %s: build the target lock_wait_probe\n", probe.c_str());
+    return 1;
+  }
   const std::string sysop = (build / "qsotrak-sysop").string();
   static char* args[] = {const_cast<char*>("qsotrak"), const_cast<char*>("--rlogin"),
                          const_cast<char*>("--socket"), const_cast<char*>("3"), nullptr};
@@ -362,8 +432,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("door server load: %d callers at once (%d members x %d), %ld players, %d s\n",
-              MEMBERS * CALLERS_PER_MEMBER, MEMBERS, CALLERS_PER_MEMBER, PLAYERS, seconds);
+  // Only the doors started from here on are probed.
+  const std::string lock_times_file = (fs::path(root) / "lock-times.txt").string();
+  setenv("LD_PRELOAD", probe.c_str(), 1);
+  setenv("QSOTRAK_LOCK_PROBE_FILE", LOCK_FILE, 1);
+  setenv("QSOTRAK_LOCK_PROBE_OUT", lock_times_file.c_str(), 1);
+
+  std::printf("door server load: %d callers at once (%d members x %d), %ld players, %d s, door %s\n",
+              MEMBERS * CALLERS_PER_MEMBER, MEMBERS, CALLERS_PER_MEMBER, PLAYERS, seconds,
+              door_program.c_str());
   std::fflush(stdout);
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<std::thread> threads;
@@ -384,7 +461,7 @@ int main(int argc, char** argv) {
 
   long visits = 0, refused = 0, stuck = 0, other_exit = 0, max_rss = 0;
   double cpu = 0;
-  std::vector<double> saves, walls;
+  std::vector<double> saves, walls, rss, privates, psses;
   for (const Caller& c : callers) {
     for (const Visit& v : c.visits) {
       ++visits;
@@ -395,6 +472,9 @@ int main(int argc, char** argv) {
       walls.push_back(v.wall_ms);
       cpu += v.cpu_ms;
       max_rss = std::max(max_rss, v.max_rss_kb);
+      rss.push_back(static_cast<double>(v.max_rss_kb) / 1024.0);
+      if (v.private_kb >= 0) privates.push_back(static_cast<double>(v.private_kb) / 1024.0);
+      if (v.pss_kb >= 0) psses.push_back(static_cast<double>(v.pss_kb) / 1024.0);
     }
   }
   const Audit a = audit(callers);
@@ -429,10 +509,26 @@ int main(int argc, char** argv) {
   std::printf("%-44s %12.1f\n", "save to honor roll max (ms)", percentile(saves, 1.0));
   std::printf("%-44s %12.1f\n", "visit wall time p50 (ms)", percentile(walls, 0.50));
   std::printf("%-44s %12.1f\n", "door CPU per visit, mean (ms)", visits ? cpu / static_cast<double>(visits) : 0);
+  const LockTimes locks = read_lock_times(lock_times_file);
+  std::printf("%-44s %12zu\n", "competition lock taken", locks.waits.size());
+  std::printf("%-44s %12ld\n", "lock not had in time", locks.timeouts);
+  std::printf("%-44s %12.2f\n", "lock wait p50 (ms)", percentile(locks.waits, 0.50));
+  std::printf("%-44s %12.2f\n", "lock wait p99 (ms)", percentile(locks.waits, 0.99));
+  std::printf("%-44s %12.2f\n", "lock wait max (ms)", percentile(locks.waits, 1.0));
+  std::printf("%-44s %12.2f\n", "lock held p50 (ms)", percentile(locks.holds, 0.50));
+  std::printf("%-44s %12.2f\n", "lock held p99 (ms)", percentile(locks.holds, 0.99));
+  std::printf("%-44s %12.2f\n", "lock held max (ms)", percentile(locks.holds, 1.0));
+  std::printf("%-44s %12.1f\n", "door peak RSS, p50 (MB)", percentile(rss, 0.50));
   std::printf("%-44s %12.1f\n", "door peak RSS, max (MB)", static_cast<double>(max_rss) / 1024.0);
+  std::printf("%-44s %12.2f\n", "door private memory at honor roll, p50 (MB)", percentile(privates, 0.50));
+  std::printf("%-44s %12.2f\n", "door private memory at honor roll, max (MB)", percentile(privates, 1.0));
+  std::printf("%-44s %12.2f\n", "door PSS at honor roll, p50 (MB)", percentile(psses, 0.50));
+  std::printf("%-44s %12.2f\n", "door PSS at honor roll, max (MB)", percentile(psses, 1.0));
   std::printf("\nsave to honor roll: from Q sent at the board prompt to the honor roll screen's\n"
               "first bytes: the save of the record, the recompute of all %ld players and\n"
-              "the wait for the competition's lock behind the other doors.\n",
+              "the wait for the competition's lock behind the other doors. The lock's\n"
+              "wait and hold are timed inside the doors, from the first try to the lock\n"
+              "had, and from then to its release.\n",
               PLAYERS);
 
   if (refused + stuck + other_exit > 0) {

@@ -5,8 +5,11 @@
 // directory), which the directories of directory_posix.cc share.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +24,10 @@ namespace qsotrak {
 
 namespace {
 
-// The first pause between two tries of a lock held elsewhere, and the
-// longest: the pause doubles from one to the other.
-constexpr int LOCK_FIRST_PAUSE_MS = 1;
-constexpr int LOCK_LONGEST_PAUSE_MS = 50;
+// How often the lock wait's alarm repeats once the time allowed is over,
+// and the pause before another try when the kernel reports a deadlock.
+constexpr int LOCK_ALARM_REPEAT_MS = 20;
+constexpr int LOCK_DEADLOCK_PAUSE_MS = 1;
 
 // Copies that the kernel cannot do go through a buffer of this size.
 constexpr size_t COPY_BUFFER = 64 * 1024;
@@ -52,6 +55,75 @@ void sleep_ns(int64_t ns) {
   timespec pause{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
   // A signal may cut the pause short; the caller looks at the clock anyway.
   nanosleep(&pause, nullptr);
+}
+
+struct flock whole_file_lock(short type) {
+  struct flock whole{};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end of the file, however long it grows
+  return whole;
+}
+
+// The lock wait's alarm: a signal sent to the waiting thread alone, whose
+// handler does nothing, so that the kernel's wait for the lock returns
+// with EINTR when the time allowed is over.
+int lock_alarm_signal() {
+  static const int sig = [] {
+    const int s = SIGRTMIN;
+    struct sigaction act {};
+    act.sa_handler = [](int) {};
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = 0;  // no SA_RESTART: the wait is cut short
+    sigaction(s, &act, nullptr);
+    return s;
+  }();
+  return sig;
+}
+
+// Waits in the kernel for the lock on `fd`, which another process holds:
+// the lock is had the moment that process lets it go, and nothing runs
+// meanwhile. An alarm ends the wait after `timeout_ms`; it fires again
+// every LOCK_ALARM_REPEAT_MS after that, in case the first one came just
+// before the wait began. Other signals end a try, not the wait.
+bool wait_for_lock(int fd, int timeout_ms) {
+  const int64_t deadline = monotonic_ns() + int64_t{timeout_ms} * 1'000'000;
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = lock_alarm_signal();
+  event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+  timer_t alarm;
+  if (timer_create(CLOCK_MONOTONIC, &event, &alarm) != 0) return false;
+  itimerspec when{};
+  when.it_value.tv_sec = timeout_ms / 1000;
+  when.it_value.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1'000'000;
+  when.it_interval.tv_nsec = static_cast<long>(LOCK_ALARM_REPEAT_MS) * 1'000'000;
+  bool had = false;
+  int reason = EAGAIN;
+  if (timer_settime(alarm, 0, &when, nullptr) != 0) {
+    reason = errno;
+  } else {
+    for (;;) {
+      struct flock whole = whole_file_lock(F_WRLCK);
+      if (fcntl(fd, F_SETLKW, &whole) == 0) {
+        had = true;
+        break;
+      }
+      if (errno == EDEADLK) {
+        // The kernel saw a cycle of waits between processes, which this
+        // door's one lock at a time does not make: try again shortly.
+        sleep_ns(int64_t{LOCK_DEADLOCK_PAUSE_MS} * 1'000'000);
+      } else if (errno != EINTR) {
+        reason = errno;
+        break;
+      }
+      if (monotonic_ns() >= deadline) break;
+    }
+  }
+  timer_delete(alarm);
+  if (!had) errno = reason;
+  return had;
 }
 
 std::string directory_of(const std::string& name) {
@@ -162,30 +234,23 @@ class PosixFile : public File {
   }
 
   bool lock(int timeout_ms) override {
-    const int64_t deadline = monotonic_ns() + int64_t{std::max(timeout_ms, 0)} * 1'000'000;
-    int64_t pause = int64_t{LOCK_FIRST_PAUSE_MS} * 1'000'000;
-    for (;;) {
-      struct flock whole{};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      whole.l_start = 0;
-      whole.l_len = 0;  // to the end of the file, however long it grows
-      if (fcntl(fd_, F_SETLK, &whole) == 0) return true;
-      if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
-      const int64_t left = deadline - monotonic_ns();
-      if (left <= 0) {
-        errno = EAGAIN;
-        return false;
-      }
-      sleep_ns(std::min(pause, left));
-      pause = std::min(pause * 2, int64_t{LOCK_LONGEST_PAUSE_MS} * 1'000'000);
+    if (try_lock()) return true;
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+    if (timeout_ms <= 0) {
+      errno = EAGAIN;
+      return false;
     }
+    return wait_for_lock(fd_, timeout_ms);
+  }
+
+  // One try that does not wait.
+  bool try_lock() {
+    struct flock whole = whole_file_lock(F_WRLCK);
+    return fcntl(fd_, F_SETLK, &whole) == 0;
   }
 
   void unlock() override {
-    struct flock whole{};
-    whole.l_type = F_UNLCK;
-    whole.l_whence = SEEK_SET;
+    struct flock whole = whole_file_lock(F_UNLCK);
     fcntl(fd_, F_SETLK, &whole);
   }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "support/host_fixture.h"
@@ -115,6 +118,38 @@ TEST_F(PosixFilesTest, LockIsExclusiveBetweenProcessesAndTimesOutWithoutSpinning
   LockHolder after_unlock("QSOTRAK.LCK", 0);
   EXPECT_EQ(after_unlock.report(), 'L');
   after_unlock.finish();
+}
+
+// Signals that interrupt system calls (the door's stop and hang-up
+// signals do) end one try, not the wait: the lock is still had when its
+// holder lets it go, and not before.
+TEST_F(PosixFilesTest, SignalsDuringTheLockWaitNeitherEndItNorCutItShort) {
+  struct sigaction interrupting {}, saved {};
+  interrupting.sa_handler = [](int) {};
+  sigemptyset(&interrupting.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &saved), 0);
+  LockHolder holder("QSOTRAK.LCK", 5000);
+  ASSERT_EQ(holder.report(), 'L');
+  auto mine = fs->open("QSOTRAK.LCK", OpenMode::create);
+  ASSERT_NE(mine, nullptr);
+
+  const pthread_t waiter = pthread_self();
+  std::atomic<bool> let_go{false};
+  std::thread signaller([&] {
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      pthread_kill(waiter, SIGUSR1);
+    }
+    let_go = true;
+    holder.let_go();
+  });
+  const bool had = mine->lock(5000);
+  const bool after_let_go = let_go;
+  signaller.join();
+  EXPECT_TRUE(had);
+  EXPECT_TRUE(after_let_go) << "had while the other process still held it";
+  EXPECT_EQ(holder.finish(), 0);
+  sigaction(SIGUSR1, &saved, nullptr);
 }
 
 TEST_F(PosixFilesTest, LockEndsWithTheProcessThatHeldIt) {

@@ -78,9 +78,11 @@ void decode_winner(const uint8_t in[WINNER_BLOCK_SIZE], WinnerBlock& block);
 std::unique_ptr<File> open_data_file(const char* name, OpenMode mode);
 
 // The player file is read a block of whole records at a time: about 64 KB;
-// or viewed in place (File::view) many more at a time: about 18 MB.
+// or viewed in place (File::view) more at a time: about 1.2 MB, few enough
+// pages that a door on a large competition maps little of it at once, and
+// enough records that the views cost next to nothing beside the counting.
 constexpr size_t PLAYER_BLOCK_RECORDS = 228;
-constexpr size_t PLAYER_VIEW_RECORDS = 65536;
+constexpr size_t PLAYER_VIEW_RECORDS = 4096;
 
 // The number of whole records in a player file: a trailing piece shorter
 // than a record is none. -1 when the length cannot be had.
