@@ -70,6 +70,8 @@ constexpr int MEMBERS = 8;
 constexpr int CALLERS_PER_MEMBER = 8;
 constexpr long PLAYERS = 100'000;
 constexpr int TOGGLED_STATES = 40;
+// The callers' first visits begin over this long, about one visit's length.
+constexpr long ARRIVAL_SPREAD_MS = 2'000;
 // Longest wait for any one text from the door before the visit is given up.
 constexpr int WAIT_MS = 60'000;
 
@@ -444,8 +446,14 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<std::thread> threads;
-  for (Caller& c : callers) {
-    threads.emplace_back([&c, end] {
+  for (size_t i = 0; i < callers.size(); ++i) {
+    Caller& c = callers[i];
+    // Callers come in one after another, spread over the first
+    // ARRIVAL_SPREAD_MS, not all in the same millisecond.
+    const auto arrival = Clock::now() + std::chrono::milliseconds(ARRIVAL_SPREAD_MS * static_cast<long>(i) /
+                                                                  static_cast<long>(callers.size()));
+    threads.emplace_back([&c, end, arrival] {
+      std::this_thread::sleep_until(arrival);
       for (int n = 0; Clock::now() < end; ++n) {
         // States cycle over the first 40, so that no caller ever has all 50
         // and the board's confirmation of a 50th state never comes.

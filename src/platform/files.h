@@ -88,7 +88,8 @@ class File {
   // An exclusive advisory record lock on the whole file, shared with every
   // other process that locks the same file, on this machine or over NFS.
   // Waits for up to `timeout_ms` (none at all for 0) without running
-  // meanwhile, and has the lock as soon as its holder lets it go; false
+  // meanwhile, and has the lock as soon as its holder lets it go (over NFS,
+  // at the next of its tries, at most 50 ms apart); false
   // when it was not had by then (errno EAGAIN) or on an error. The lock belongs to the
   // process and ends with unlock(), with close() and with the process.
   virtual bool lock(int timeout_ms) = 0;

@@ -5,9 +5,11 @@
 // directory), which the directories of directory_posix.cc share.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,6 +30,11 @@ namespace {
 // and the pause before another try when the kernel reports a deadlock.
 constexpr int LOCK_ALARM_REPEAT_MS = 20;
 constexpr int LOCK_DEADLOCK_PAUSE_MS = 1;
+// Over NFS the lock is tried again and again instead: the first pause
+// between two tries and the longest, the pause doubling from one to the
+// other.
+constexpr int LOCK_FIRST_PAUSE_MS = 1;
+constexpr int LOCK_LONGEST_PAUSE_MS = 50;
 
 // Copies that the kernel cannot do go through a buffer of this size.
 constexpr size_t COPY_BUFFER = 64 * 1024;
@@ -124,6 +131,32 @@ bool wait_for_lock(int fd, int timeout_ms) {
   timer_delete(alarm);
   if (!had) errno = reason;
   return had;
+}
+
+// A lock on a file over NFS is tried until it is had: an NFS client may
+// learn of a lock let go only by asking the server again, which for a wait
+// in the kernel can be as much as 30 seconds apart (NFS 4.0), where a
+// door's file work takes milliseconds.
+bool try_lock_until_had(int fd, int timeout_ms) {
+  const int64_t deadline = monotonic_ns() + int64_t{timeout_ms} * 1'000'000;
+  int64_t pause = int64_t{LOCK_FIRST_PAUSE_MS} * 1'000'000;
+  for (;;) {
+    const int64_t left = deadline - monotonic_ns();
+    if (left <= 0) {
+      errno = EAGAIN;
+      return false;
+    }
+    sleep_ns(std::min(pause, left));
+    pause = std::min(pause * 2, int64_t{LOCK_LONGEST_PAUSE_MS} * 1'000'000);
+    struct flock whole = whole_file_lock(F_WRLCK);
+    if (fcntl(fd, F_SETLK, &whole) == 0) return true;
+    if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;
+  }
+}
+
+bool on_nfs(int fd) {
+  struct statfs where{};
+  return fstatfs(fd, &where) == 0 && where.f_type == NFS_SUPER_MAGIC;
 }
 
 std::string directory_of(const std::string& name) {
@@ -240,7 +273,7 @@ class PosixFile : public File {
       errno = EAGAIN;
       return false;
     }
-    return wait_for_lock(fd_, timeout_ms);
+    return on_nfs(fd_) ? try_lock_until_had(fd_, timeout_ms) : wait_for_lock(fd_, timeout_ms);
   }
 
   // One try that does not wait.
