@@ -14,7 +14,7 @@ std::string_view member_tag_of(std::string_view last_name) {
 
 void store_leader_call(char* field, size_t width, std::string_view call, std::string_view tag) {
   std::string text(call);
-  if (!tag.empty()) {
+  if (!tag.empty() && tag.size() + 2 <= width) {
     const size_t room = width - 1 - 1 - tag.size();  // the terminator, the '@'
     if (text.size() > room) text.resize(room);
     text += '@';
