@@ -3,6 +3,7 @@
 // over it at their rows and columns, each in its own bright colour on black.
 #include "board/board_display.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "door/screens.h"
 #include "door/terminal_output.h"
 #include "records/data_files.h"
+#include "records/leader_calls.h"
 
 namespace qsotrak {
 
@@ -60,15 +62,29 @@ void draw_label() {
   if (label != nullptr) out_printf("%s", shown_text(label).text);
 }
 
+// The leader's field: 17 columns from column 59, up to the frame's right
+// side. A leader by call sign alone shows in ten columns as always; a
+// member's caller, CALL@TAG, with the tag cut at the field's end.
+constexpr int LEADER_COLUMN = 59;
+constexpr int LEADER_WIDTH = 17;
+
 void draw_leader(Category c) {
   set_bright_color(GREEN);
-  clear_field(4, 59, 17);
-  if (c == 0) {
-    out_printf("%-10.10s", shown_text(standings.leader_call[0]).text);
-  } else {
-    out_printf("[%i] %-10.10s", standings.leader_count[c],
-               shown_text(standings.leader_call[c]).text);
+  clear_field(4, LEADER_COLUMN, LEADER_WIDTH);
+  const LeaderCall leader = split_leader_call(field_text(standings.leader_call[c]));
+  if (leader.tag.empty()) {
+    if (c == 0) {
+      out_printf("%-10.10s", shown_text(standings.leader_call[0]).text);
+    } else {
+      out_printf("[%i] %-10.10s", standings.leader_count[c],
+                 shown_text(standings.leader_call[c]).text);
+    }
+    return;
   }
+  char count[16] = "";
+  if (c != 0) std::snprintf(count, sizeof count, "[%i] ", standings.leader_count[c]);
+  const int room = LEADER_WIDTH - static_cast<int>(std::strlen(count));
+  out_printf("%s%-10s", count, shown_text(tagged_leader_text(leader, room)).text);
 }
 
 void draw_competitors(Category c) {

@@ -129,6 +129,38 @@ TEST_F(BoardDisplayTest, ShorterValuesLeaveNothingOfLongerOnes) {
   EXPECT_EQ(screen().text(4, 59, 17), "N0X              ");
 }
 
+// A member's caller leads as CALL@TAG in the leader's 17 columns: the call
+// whole, the tag cut at the frame.
+TEST_F(BoardDisplayTest, MembersCallersLeadWithTheirTagCutAtTheFrame) {
+  struct Case {
+    BandMask band;
+    ModeMask mode;
+    Category category;
+    const char* call;
+    int16_t count;
+    const char* shown;
+  } cases[] = {
+      {0x10, 0x00, 4, "K1ABCDEFGH@ABCDEFGH", 50, "[50] K1ABCDEFGH@A"},
+      {0x10, 0x00, 4, "K1ABCDEFGH@ABCDEFGH", 7, "[7] K1ABCDEFGH@AB"},
+      {0x00, 0x01, 16, "K1ABCDEFG@W1AW", 12, "[12] K1ABCDEFG@W1"},
+      {0x10, 0x00, 4, "K1A@W1AW", 5, "[5] K1A@W1AW     "},
+      {0xFF, 0xFF, 0, "K1ABCDEFGH@ABCDEFGH", 33, "K1ABCDEFGH@ABCDEF"},
+      {0xFF, 0xFF, 0, "K1A@W1AW", 33, "K1A@W1AW         "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " in " + std::to_string(c.category));
+    sim.console.clear();
+    set_leader(c.category, c.call, c.count, 2, "01/01/26");
+    select(c.band, c.mode);
+    draw_board();
+    test::AnsiScreen s = screen();
+    EXPECT_EQ(s.text(4, 59, 17), c.shown);
+    EXPECT_TRUE(s.colored(4, 59, 17, GREEN));
+    EXPECT_EQ(s.text(4, 50, 8), "Leader :");
+    EXPECT_EQ(s.text(4, 76, 1), "\xB3") << "the frame's right side";
+  }
+}
+
 TEST_F(BoardDisplayTest, TitleIsCentredAndWrittenLiterally) {
   struct Case {
     int length;

@@ -16,6 +16,7 @@
 
 #include "platform/bit_count.h"
 #include "records/categories.h"
+#include "records/leader_calls.h"
 
 namespace qsotrak {
 
@@ -28,8 +29,9 @@ constexpr const char* NO_LEADER = "-----";
 constexpr int FIRST_BAND = FIRST_BAND_CATEGORY;
 constexpr int FIRST_MODE = FIRST_MODE_CATEGORY;
 
-constexpr size_t FIRST_AT = offsetof(PlayerRecord, display_first);
-constexpr size_t LAST_AT = offsetof(PlayerRecord, display_last);
+constexpr size_t DISPLAY_FIRST_AT = offsetof(PlayerRecord, display_first);
+constexpr size_t DISPLAY_LAST_AT = offsetof(PlayerRecord, display_last);
+constexpr size_t LAST_AT = offsetof(PlayerRecord, last_name);
 constexpr size_t CALL_AT = offsetof(PlayerRecord, call_sign);
 constexpr size_t BANDS_AT = offsetof(PlayerRecord, band_marks);
 constexpr size_t MODES_AT = offsetof(PlayerRecord, mode_marks);
@@ -104,10 +106,15 @@ void field_text(const uint8_t* field, size_t width, char* out) {
   out[width] = '\0';
 }
 
+// The leader's call sign, and the tag of his BBS when he is a member's
+// caller.
 void store_call(StandingsBlock& block, int category, const uint8_t* record) {
   char call[CALL_WIDTH + 1];
+  char last[NAME_WIDTH + 1];
   field_text(record + CALL_AT, CALL_WIDTH, call);
-  store_text(block.leader_call[category], call);
+  field_text(record + LAST_AT, NAME_WIDTH, last);
+  store_leader_call(block.leader_call[category], sizeof block.leader_call[category], call,
+                    member_tag_of(last));
 }
 
 // This record takes the lead of each category first..first+7 in which its
@@ -130,8 +137,8 @@ void take_overall_lead(StandingsBlock& block, int total, const uint8_t* record) 
   block.leader_count[0] = static_cast<int16_t>(total);
   char first[NAME_WIDTH + 1];
   char last[NAME_WIDTH + 1];
-  field_text(record + FIRST_AT, NAME_WIDTH, first);
-  field_text(record + LAST_AT, NAME_WIDTH, last);
+  field_text(record + DISPLAY_FIRST_AT, NAME_WIDTH, first);
+  field_text(record + DISPLAY_LAST_AT, NAME_WIDTH, last);
   char name[2 * NAME_WIDTH + 2];
   std::snprintf(name, sizeof name, "%s %s", first, last);
   store_text(block.overall_leader, name);  // cut to 60 characters

@@ -174,6 +174,47 @@ TEST(StandingsTally, RandomPlayerFilesMatchTheCountingRules) {
   }
 }
 
+// A member's caller leads as CALL@TAG, the tag being what follows the last
+// '@' of his last name when that is a member's tag; any other player by his
+// call alone, in the bytes he always had: the call and its terminator over
+// what the field held before.
+TEST(StandingsTally, MembersCallersLeadWithTheirTag) {
+  const std::string before(21, 'Z');
+  struct Case {
+    const char* last;
+    const char* call;
+    std::string field;  // all 21 bytes of leader_call
+  } cases[] = {
+      {"SMITH@W1AW", "K1ABC", std::string("K1ABC@W1AW\0", 11) + std::string(10, 'Z')},
+      {"SMITH@ABCDEFGH", "K1ABCDEFGH", std::string("K1ABCDEFGH@ABCDEFGH\0Z", 21)},
+      {"O@NEIL@w1aw", "K1ABC", std::string("K1ABC@w1aw\0", 11) + std::string(10, 'Z')},
+      // The call cut so that the whole tag fits.
+      {"SMITH@W1AW", "W0LONGCALLSIGN123456", std::string("W0LONGCALLSIGN1@W1AW\0", 21)},
+      // No tag: today's bytes.
+      {"SMITH", "K1ABC", std::string("K1ABC\0", 6) + std::string(15, 'Z')},
+      {"SMITH", "W0LONGCALLSIGN123456", std::string("W0LONGCALLSIGN123456\0", 21)},
+      {"SMITH@", "K1ABC", std::string("K1ABC\0", 6) + std::string(15, 'Z')},
+      {"SMITH@W1-AW", "K1ABC", std::string("K1ABC\0", 6) + std::string(15, 'Z')},
+      {"SMITH@ABCDEFGHI", "K1ABC", std::string("K1ABC\0", 6) + std::string(15, 'Z')},
+      {"SMITH@W1AW ", "K1ABC", std::string("K1ABC\0", 6) + std::string(15, 'Z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.last) + " " + c.call);
+    PlayerRecord r = make_player("JOHN", c.last, c.call);
+    mark(r, 3, 0x10, 0);  // 20 m
+    static StandingsTally tally;
+    StandingsBlock block{};
+    std::memset(block.leader_call, 'Z', sizeof block.leader_call);
+    tally_begin(tally, block);
+    tally_records(tally, block, reinterpret_cast<const uint8_t*>(&r), 1);
+    tally_end(tally, block);
+    EXPECT_EQ(std::string(block.leader_call[4], 21), c.field);
+    EXPECT_EQ(std::string(block.leader_call[0], 21), c.field) << "the overall leader";
+    EXPECT_STREQ(block.leader_call[9], "-----") << "nobody leads CW";
+    EXPECT_EQ(std::string(block.overall_leader), std::string("JOHN ") + c.last);
+  }
+}
+
 class StandingsFileTest : public DoorTest {};
 
 TEST_F(StandingsFileTest, RecomputeOverManyBlocksOfTheFileMatchesTheCountingRules) {

@@ -11,6 +11,7 @@
 #include "door/terminal_output.h"
 #include "records/categories.h"
 #include "records/data_files.h"
+#include "records/leader_calls.h"
 
 namespace qsotrak {
 
@@ -20,6 +21,13 @@ constexpr int ANNOUNCEMENT_WIDTH = 80;
 // The overall leader's line is centred under "Overall Leader" (columns 30
 // to 43), the middle of 74 columns.
 constexpr int LEADER_WIDTH = 74;
+// A category's leader and count begin at column 16 beside the band labels,
+// free up to column 47 (a blank before the mode labels at 49), and at
+// column 61 beside the mode labels, free up to the screen's last, 80.
+constexpr int BAND_LEADER_COLUMN = 16;
+constexpr int BAND_LEADER_LAST = 47;
+constexpr int MODE_LEADER_COLUMN = 61;
+constexpr int MODE_LEADER_LAST = 80;
 
 // Writes an announcement line, formatted beforehand, centred in `width`
 // columns of `row`. It goes out as "%s", so a % in a name shows as it is,
@@ -27,6 +35,23 @@ constexpr int LEADER_WIDTH = 74;
 void write_centred(int row, int width, const char* line) {
   goto_xy(row, centred_column(std::strlen(line), width));
   out_printf("%s", shown_text(line).text);
+}
+
+// Category c's leader and count at (row, column). A leader by call sign
+// alone shows in ten columns as always; a member's caller, CALL@TAG, shows
+// whole where it fits before `last`, else with the tag cut there.
+void write_leader(int row, int column, int last, int c) {
+  goto_xy(row, column);
+  const LeaderCall leader = split_leader_call(field_text(standings.leader_call[c]));
+  if (leader.tag.empty()) {
+    out_printf("%-10.10s [%i]", shown_text(standings.leader_call[c]).text,
+               standings.leader_count[c]);
+    return;
+  }
+  char count[16];
+  std::snprintf(count, sizeof count, " [%i]", standings.leader_count[c]);
+  const int room = last - column + 1 - static_cast<int>(std::strlen(count));
+  out_printf("%-10s%s", shown_text(tagged_leader_text(leader, room)).text, count);
 }
 
 }  // namespace
@@ -82,12 +107,8 @@ void show_honor_roll() {
   // Row 11 + i: band category i beside its label, mode category i + 8
   // beside the label of the same row.
   for (int i = 1; i <= 8; ++i) {
-    goto_xy(11 + i, 16);
-    out_printf("%-10.10s [%i]", shown_text(standings.leader_call[i]).text,
-               standings.leader_count[i]);
-    goto_xy(11 + i, 61);
-    out_printf("%-10.10s [%i]", shown_text(standings.leader_call[i + 8]).text,
-               standings.leader_count[i + 8]);
+    write_leader(11 + i, BAND_LEADER_COLUMN, BAND_LEADER_LAST, i);
+    write_leader(11 + i, MODE_LEADER_COLUMN, MODE_LEADER_LAST, i + 8);
   }
 
   wait_for_any_key();

@@ -150,6 +150,38 @@ TEST_F(HonorRollTest, LeadersBesideTheirLabels) {
   EXPECT_TRUE(s.at(19, 49).bold);
 }
 
+// A member's caller leads as CALL@TAG: whole beside the band labels, and
+// beside the mode labels up to column 80, the tag cut there. The counts of
+// the others stay where they were.
+TEST_F(HonorRollTest, MembersCallersLeadWithTheirTag) {
+  store_text(standings.leader_call[1], "K1ABCDEFGH@ABCDEFGH");
+  standings.leader_count[1] = 50;
+  store_text(standings.leader_call[9], "K1ABCDEFGH@ABCDEFGH");
+  standings.leader_count[9] = 50;
+  store_text(standings.leader_call[2], "K1A@W1AW");
+  standings.leader_count[2] = 5;
+  store_text(standings.leader_call[10], "K1A@W1AW");
+  standings.leader_count[10] = 5;
+  store_text(standings.leader_call[11], "K1ABCDEFGH@ABCDEFGH");
+  standings.leader_count[11] = 7;
+  store_text(standings.leader_call[12], "K1ABCDEFG@W1AW");
+  standings.leader_count[12] = 12;
+  store_text(standings.leader_call[3], "K1\x1b[2J@W1AW");  // scrubbed as ever
+  standings.leader_count[3] = 1;
+  AnsiScreen s = shown(show_honor_roll);
+
+  EXPECT_EQ(s.row_text(12), row_of({{4, "80 Meters : K1ABCDEFGH@ABCDEFGH [50]"},
+                                    {49, "CW        : K1ABCDEFGH@ABCD [50]"}}));
+  EXPECT_EQ(s.row_text(13), row_of({{4, "40 Meters : K1A@W1AW   [5]"},
+                                    {49, "SSB       : K1A@W1AW   [5]"}}));
+  EXPECT_EQ(s.row_text(14), row_of({{4, "30 Meters : K1 [2J@W1AW [1]"},
+                                    {49, "DIGITAL   : K1ABCDEFGH@ABCDE [7]"}}));
+  EXPECT_EQ(s.row_text(15), row_of({{4, "20 Meters : -----      [0]"},
+                                    {49, "SSTV      : K1ABCDEFG@W1AW [12]"}}));
+  EXPECT_EQ(s.at(12, 80).ch, ']');
+  EXPECT_EQ(sim.console.find("\x1b[2J", 1), sim.console.rfind("\x1b[2J"));
+}
+
 TEST_F(HonorRollTest, EighthModeNameReplacesSpecial) {
   struct Case {
     const char* configured;

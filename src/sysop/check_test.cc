@@ -288,6 +288,32 @@ TEST_F(CheckSoundTest, NothingToRepairChangesNothing) {
   EXPECT_TRUE(sim.log.empty());
 }
 
+// The door's recompute names a member's caller CALL@TAG, and so does the
+// check's: they agree. Standings that name him by call alone, as a door
+// that showed no tags saved them, are out of date.
+TEST_F(CheckSoundTest, MembersCallersLeadWithTheirTag) {
+  std::vector<PlayerRecord> players = {make_player("JOHN", "SMITH@W1AW", "K1ABC"),
+                                       make_player("MARY", "JONES", "KB9XYZ")};
+  mark(players[0], 30, 0x10, 0);
+  mark(players[1], 5, 0, 0x80);
+  write_competition(players, false);
+  ASSERT_STREQ(standings_on_disk().leader_call[4], "K1ABC@W1AW");
+  Run run = sysop({"check"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, "The files are sound.\n");
+
+  change_standings([](StandingsBlock& b) {
+    store_text(b.leader_call[4], "K1ABC");
+    store_text(b.leader_call[0], "K1ABC");
+  });
+  run = sysop({"check"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out, lines({OUT_OF_DATE,
+                            "  ALL leader K1ABC [30], a recompute gives K1ABC@W1AW [30]",
+                            "  20 Meter leader K1ABC [30], a recompute gives K1ABC@W1AW [30]"}) +
+                         summary(0, 0));
+}
+
 // Two players under one call sign are worth knowing, but no fault: the
 // door keeps them apart by their names.
 TEST_F(CheckSoundTest, SharedCallSignIsAWarning) {

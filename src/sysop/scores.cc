@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/cp437.h"
+#include "records/leader_calls.h"
 #include "sysop/ranking.h"
 #include "sysop/record_texts.h"
 #include "sysop/tile_map.h"
@@ -44,6 +45,13 @@ std::span<const PlayerRecord> callers_of(std::span<const PlayerRecord> block, co
     if (ends_with_folded(field_text(r.last_name), suffix)) kept.push_back(r);
   }
   return kept;
+}
+
+// A leader's member BBS in the JSON: its tag, or null for a leader by call
+// sign alone.
+nlohmann::ordered_json member_json(const LeaderCall& leader) {
+  if (leader.tag.empty()) return nullptr;
+  return std::string(leader.tag);
 }
 
 }  // namespace
@@ -167,8 +175,10 @@ std::string scores_json(const Scores& scores) {
   if (scores.overall_leader.empty()) {
     doc["overall_leader"] = nullptr;
   } else {
+    const LeaderCall leader = split_leader_call(scores.categories[0].leader_call);
     doc["overall_leader"] = {{"name", cp437_to_utf8(scores.overall_leader)},
-                             {"call", cp437_to_utf8(scores.categories[0].leader_call)},
+                             {"call", cp437_to_utf8(leader.call)},
+                             {"member", member_json(leader)},
                              {"marks", scores.categories[0].leader_count}};
   }
   if (scores.win) {
@@ -191,6 +201,7 @@ std::string scores_json(const Scores& scores) {
                      {"call", cp437_to_utf8(p.call)},
                      {"count", p.count}});
     }
+    const LeaderCall leader = split_leader_call(c.leader_call);
     // The leader's worked states, as the page's tile map marks them.
     Json worked = Json::array();
     if (!c.top.empty()) {
@@ -201,7 +212,8 @@ std::string scores_json(const Scores& scores) {
     categories.push_back({{"category", c.category},
                           {"name", cp437_to_utf8(c.name)},
                           {"counts", count_unit(c.category)},
-                          {"leader_call", cp437_to_utf8(c.leader_call)},
+                          {"leader_call", cp437_to_utf8(leader.call)},
+                          {"leader_member", member_json(leader)},
                           {"leader_count", c.leader_count},
                           {"competitors", c.competitors},
                           {"begin_date", cp437_to_utf8(c.begin_date)},

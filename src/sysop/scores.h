@@ -31,7 +31,7 @@ struct Placed {
 struct CategoryScores {
   Category category;
   std::string name;         // as the door names it; the configured eighth mode
-  std::string leader_call;  // the honor roll, recomputed from the player file
+  std::string leader_call;  // the honor roll, recomputed from the player file: CALL or CALL@TAG
   int leader_count;
   int competitors;
   std::string begin_date;   // from SYSTEM.DAT

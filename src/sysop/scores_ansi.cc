@@ -1,10 +1,12 @@
 // The scores as one ANSI screen in code page 437, for a BBS to show from
 // its menus: a double-lined box 79 columns wide and 23 lines high.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "records/leader_calls.h"
 #include "sysop/scores.h"
 
 namespace qsotrak {
@@ -12,6 +14,9 @@ namespace qsotrak {
 namespace {
 
 constexpr int INSIDE = 77;  // columns between the box's two sides
+// The columns of a category's leader and count: a band's has 25, a mode's
+// what is left of the row after two labels of 14, 24.
+constexpr int LEADER_VALUE_WIDTH = 24;
 
 // Code page 437's double lines.
 constexpr char TOP_LEFT = '\xC9';
@@ -81,9 +86,19 @@ class Bulletin {
   std::string out_;
 };
 
+// A leader by call sign alone in ten columns, as on the door's honor roll;
+// a member's caller, CALL@TAG, whole where it fits the value's columns.
 std::string leader_value(const CategoryScores& c) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%-10.10s [%i]", c.leader_call.c_str(), c.leader_count);
+  char text[64];
+  const LeaderCall leader = split_leader_call(c.leader_call);
+  if (leader.tag.empty()) {
+    std::snprintf(text, sizeof text, "%-10.10s [%i]", c.leader_call.c_str(), c.leader_count);
+    return text;
+  }
+  char count[16];
+  std::snprintf(count, sizeof count, " [%i]", c.leader_count);
+  const int room = LEADER_VALUE_WIDTH - static_cast<int>(std::strlen(count));
+  std::snprintf(text, sizeof text, "%-10s%s", tagged_leader_text(leader, room).c_str(), count);
   return text;
 }
 

@@ -218,6 +218,46 @@ TEST_F(ScoresTest, AnsiStaysOneScreenWithLongAndHostileTexts) {
   EXPECT_NE(visible(ansi).find(" 1. VERYLONGCA 800 "), std::string::npos);
 }
 
+// A member's caller leads as CALL@TAG in the text, the ANSI screen and the
+// page; JSON gives his call alone in leader_call and his BBS's tag in
+// leader_member, null for a leader by call sign alone.
+TEST_F(ScoresTest, MembersCallersLeadWithTheirTag) {
+  std::vector<PlayerRecord> players = {make_player("John", "Smith@HUBBBS01", "K1ABCDEFGH"),
+                                       make_player("Mary", "Jones", "KB9XYZ")};
+  mark(players[0], 30, 0x10, 0x10);  // 20 m and SSTV
+  mark(players[1], 5, 0, 0x80);      // CW
+  write_competition(players, false);
+
+  expect_json_at(nlohmann::json::parse(scores("json")),
+                 {{"/categories/4/leader_call", "K1ABCDEFGH"},
+                  {"/categories/4/leader_member", "HUBBBS01"},
+                  {"/categories/9/leader_call", "KB9XYZ"},
+                  {"/categories/9/leader_member", nullptr},
+                  {"/categories/3/leader_call", "-----"},
+                  {"/categories/3/leader_member", nullptr},
+                  {"/overall_leader/call", "K1ABCDEFGH"},
+                  {"/overall_leader/member", "HUBBBS01"}});
+
+  const std::vector<std::string> text = split_lines(scores("text"), "\n");
+  for (const std::string& line :
+       {std::string("  Overall leader: John Smith@HUBBBS01, K1ABCDEFGH@HUBBBS01"),
+        std::string("  20 Meter    K1ABCDEFGH@HUBBBS01       30            1  01/01/26"),
+        std::string("  CW          KB9XYZ                     5            1  01/01/26")}) {
+    EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
+  }
+
+  const std::string ansi = scores("ansi");
+  expect_one_screen(ansi);
+  const std::string row = visible(split_lines(ansi, "\r\n")[8]);
+  EXPECT_NE(row.find("20 Meter  : K1ABCDEFGH@HUBBBS01 [30]   SSTV      : K1ABCDEFGH@HUBBBS01 [30]"),
+            std::string::npos)
+      << row;
+  EXPECT_NE(visible(split_lines(ansi, "\r\n")[5]).find("CW        : KB9XYZ     [5]"),
+            std::string::npos);
+
+  EXPECT_NE(scores("html").find("<td>K1ABCDEFGH@HUBBBS01</td>"), std::string::npos);
+}
+
 TEST_F(ScoresTest, HtmlEscapesAndConvertsNames) {
   PlayerRecord markup = make_player("A", "B", "K1<I>");
   store_text(markup.display_first, "<script>alert(1)</script>");
