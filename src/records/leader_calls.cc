@@ -29,6 +29,13 @@ LeaderCall split_leader_call(std::string_view stored) {
   return {stored.substr(0, stored.size() - tag.size() - 1), tag};
 }
 
+std::string_view call_beside_name(std::string_view name, std::string_view stored) {
+  const LeaderCall leader = split_leader_call(stored);
+  if (leader.tag.empty() || name.size() <= leader.tag.size()) return stored;
+  const std::string_view name_tag = name.substr(name.size() - leader.tag.size() - 1);
+  return name_tag[0] == '@' && name_tag.substr(1) == leader.tag ? leader.call : stored;
+}
+
 std::string tagged_leader_text(const LeaderCall& leader, int room) {
   std::string text(leader.call.substr(0, LEADER_CALL_SHOWN));
   const int left = room - static_cast<int>(text.size());

@@ -30,6 +30,11 @@ struct LeaderCall {
 };
 LeaderCall split_leader_call(std::string_view stored);
 
+// The overall leader's call sign beside his name: the call alone when his
+// name already ends with the tag that `stored` carries ("John
+// Smith@W1AW, K1ABC"), else the stored text as it is.
+std::string_view call_beside_name(std::string_view name, std::string_view stored);
+
 // A tagged leader as a screen shows him in `room` columns: the first
 // LEADER_CALL_SHOWN characters of his call, then as much of "@TAG" as fits.
 // The call is never cut further, so the text may pass `room`.

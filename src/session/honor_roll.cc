@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "door/door_config.h"
 #include "door/keyboard_input.h"
@@ -99,9 +100,11 @@ void show_honor_roll() {
   set_bright_color(CYAN);
   if (standings.overall_leader[0] != '\0') {
     char line[160];
-    std::snprintf(line, sizeof line, "%.*s, %.*s", field_length(standings.overall_leader),
-                  standings.overall_leader, field_length(standings.leader_call[0]),
-                  standings.leader_call[0]);
+    const std::string_view name(standings.overall_leader, field_length(standings.overall_leader));
+    const std::string_view call = call_beside_name(
+        name, std::string_view(standings.leader_call[0], field_length(standings.leader_call[0])));
+    std::snprintf(line, sizeof line, "%.*s, %.*s", static_cast<int>(name.size()), name.data(),
+                  static_cast<int>(call.size()), call.data());
     write_centred(10, LEADER_WIDTH, line);
   }
   // Row 11 + i: band category i beside its label, mode category i + 8

@@ -168,8 +168,13 @@ TEST_F(HonorRollTest, MembersCallersLeadWithTheirTag) {
   standings.leader_count[12] = 12;
   store_text(standings.leader_call[3], "K1\x1b[2J@W1AW");  // scrubbed as ever
   standings.leader_count[3] = 1;
+  // Beside his name, which shows his tag, the overall leader's call alone.
+  store_text(standings.overall_leader, "John Smith@W1AW");
+  store_text(standings.leader_call[0], "K1A@W1AW");
   AnsiScreen s = shown(show_honor_roll);
 
+  const std::string row_ten = s.row_text(10);
+  EXPECT_EQ(row_ten.substr(row_ten.find_first_not_of(' ')), "John Smith@W1AW, K1A");
   EXPECT_EQ(s.row_text(12), row_of({{4, "80 Meters : K1ABCDEFGH@ABCDEFGH [50]"},
                                     {49, "CW        : K1ABCDEFGH@ABCD [50]"}}));
   EXPECT_EQ(s.row_text(13), row_of({{4, "40 Meters : K1A@W1AW   [5]"},

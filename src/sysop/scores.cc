@@ -109,6 +109,10 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
   return scores;
 }
 
+std::string overall_leader_call(const Scores& scores) {
+  return std::string(call_beside_name(scores.overall_leader, scores.categories[0].leader_call));
+}
+
 Scores current_scores(const std::string& member) {
   // The note first: a win carried out meanwhile is then in the files read.
   const WinNoteState note = read_lock_note();
@@ -148,7 +152,7 @@ std::string scores_text(const Scores& scores) {
   line("  Overall leader: " +
        (scores.overall_leader.empty()
             ? std::string("none yet")
-            : scores.overall_leader + ", " + scores.categories[0].leader_call));
+            : scores.overall_leader + ", " + overall_leader_call(scores)));
   line(formatted("  %-10s  %-20s  %6s  %11s  %s", "Category", "Leader", "Count", "Competitors",
               "Counts from"));
   for (const CategoryScores& c : scores.categories) {

@@ -68,6 +68,10 @@ Scores gather_scores(const Snapshot& snapshot, const WinNoteState& note, const D
 // The scores of the door's files in the current directory, now.
 Scores current_scores(const std::string& member = "");
 
+// The overall leader's call beside his name, without the tag his name
+// already shows.
+std::string overall_leader_call(const Scores& scores);
+
 // When the scores were made: MM/DD/YY HH:MM, as the door writes dates, and
 // in ISO 8601 local time (2026-12-24T21:05:13).
 std::string made_text(const Date& made);

@@ -120,8 +120,7 @@ std::string scores_ansi(const Scores& scores) {
   if (scores.overall_leader.empty()) {
     b.centred(LABEL, "Overall Leader: none yet");
   } else {
-    b.centred(VALUE, "Overall Leader: " + scores.overall_leader + ", " +
-                         scores.categories[0].leader_call);
+    b.centred(VALUE, "Overall Leader: " + scores.overall_leader + ", " + overall_leader_call(scores));
   }
   // Bands on the left, modes on the right, as on the door's honor roll.
   for (int i = 1; i <= 8; ++i) {

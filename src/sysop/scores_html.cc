@@ -65,7 +65,7 @@ std::string honor_roll(const Scores& scores) {
     out += "none yet";
   } else {
     out += "<strong id=\"overall-leader\">" + html(scores.overall_leader) + "</strong>, " +
-           html(scores.categories[0].leader_call);
+           html(overall_leader_call(scores));
   }
   out += "</p>\n<div class=\"scroll\">\n<table id=\"honor-roll-table\">\n<thead><tr><th>Category</th><th>Leader</th>"
          "<th class=\"n\">Count</th><th class=\"n\">Competitors</th><th>Counts from</th>"

@@ -240,7 +240,7 @@ TEST_F(ScoresTest, MembersCallersLeadWithTheirTag) {
 
   const std::vector<std::string> text = split_lines(scores("text"), "\n");
   for (const std::string& line :
-       {std::string("  Overall leader: John Smith@HUBBBS01, K1ABCDEFGH@HUBBBS01"),
+       {std::string("  Overall leader: John Smith@HUBBBS01, K1ABCDEFGH"),
         std::string("  20 Meter    K1ABCDEFGH@HUBBBS01       30            1  01/01/26"),
         std::string("  CW          KB9XYZ                     5            1  01/01/26")}) {
     EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << line;
@@ -255,7 +255,11 @@ TEST_F(ScoresTest, MembersCallersLeadWithTheirTag) {
   EXPECT_NE(visible(split_lines(ansi, "\r\n")[5]).find("CW        : KB9XYZ     [5]"),
             std::string::npos);
 
-  EXPECT_NE(scores("html").find("<td>K1ABCDEFGH@HUBBBS01</td>"), std::string::npos);
+  EXPECT_NE(visible(ansi).find("Overall Leader: John Smith@HUBBBS01, K1ABCDEFGH "), std::string::npos);
+
+  const std::string html = scores("html");
+  EXPECT_NE(html.find("<td>K1ABCDEFGH@HUBBBS01</td>"), std::string::npos);
+  EXPECT_NE(html.find("John Smith@HUBBBS01</strong>, K1ABCDEFGH</p>"), std::string::npos);
 }
 
 TEST_F(ScoresTest, HtmlEscapesAndConvertsNames) {
