@@ -36,7 +36,7 @@ int ms_until(Clock::time_point deadline) {
 int listen_localhost(int& port) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) return -1;
-  sockaddr_in address = localhost(0);
+  sockaddr_in address = localhost(port);
   socklen_t length = sizeof address;
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -47,11 +47,17 @@ int listen_localhost(int& port) {
   return listener;
 }
 
-int free_port() {
-  int port = 0;
-  const int probe = listen_localhost(port);
-  if (probe >= 0) close(probe);
-  return port;
+int free_port() { return free_ports(1)[0]; }
+
+// Each probe listens until all are taken, so that no port comes twice.
+std::vector<int> free_ports(size_t count) {
+  std::vector<int> ports(count, 0);
+  std::vector<int> probes;
+  for (int& port : ports) probes.push_back(listen_localhost(port));
+  for (const int probe : probes) {
+    if (probe >= 0) close(probe);
+  }
+  return ports;
 }
 
 RloginClient::RloginClient(int port) {

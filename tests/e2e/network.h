@@ -17,7 +17,10 @@ namespace qsotrak::e2e {
 
 // A localhost port that nothing listens on now.
 int free_port();
-// A listening localhost TCP socket on a port of its own; -1 on failure.
+// As many such ports, all different.
+std::vector<int> free_ports(size_t count);
+// A listening localhost TCP socket on `port`, or on a port of its own when
+// `port` is 0; -1 on failure.
 int listen_localhost(int& port);
 
 // A small rlogin client on a TCP connection to a localhost port: what it

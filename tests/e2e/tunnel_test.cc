@@ -154,7 +154,8 @@ class TunnelTest : public VisitTest {
     secret_ = added.out.substr(at + said.size(), added.out.find('\n', at) - at - said.size());
     // The door server on a loopback port: one door for each connection,
     // handed over as descriptor 3.
-    door_port_ = std::to_string(free_port());
+    ports_ = free_ports(6);
+    door_port_ = std::to_string(next_port());
     ASSERT_TRUE(serve(SOCKET_ACTIVATE,
                       {"-l", "127.0.0.1:" + door_port_, "-a", QSOTRAK_BINARY, "--rlogin", "--socket", "3"}, dir_)
                     .wait_for("Listening on"));
@@ -170,6 +171,8 @@ class TunnelTest : public VisitTest {
     return *servers_.back();
   }
   Server& door_server() { return *servers_.front(); }
+  // A port of those that nothing listened on when the test began.
+  int next_port() { return ports_.at(given_ports_++); }
 
   // John's whole visit through the tunnel's end at `port`: he signs on,
   // marks Texas on 20 m, leaves the board and the honor roll, and the door
@@ -201,6 +204,8 @@ class TunnelTest : public VisitTest {
   }
 
   std::string secret_;
+  std::vector<int> ports_;
+  size_t given_ports_ = 0;
   std::string door_port_;
   std::vector<std::unique_ptr<Server>> servers_;
 };
@@ -218,7 +223,7 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
   const std::string options = words_of(guide_block("restrict,")).at(0);
   write_file("authorized_keys", replaced(options, "\"127.0.0.1:513\"", "\"127.0.0.1:" + door_port_ + "\"") + " " +
                                     read_file("member_key.pub"));
-  const std::string sshd_port = std::to_string(free_port());
+  const std::string sshd_port = std::to_string(next_port());
   write_file("sshd_config", "Port " + sshd_port +
                                 "\nListenAddress 127.0.0.1\n"
                                 "HostKey " + path("host_key") + "\n"
@@ -238,11 +243,11 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
                                      "-o", "StrictHostKeyChecking=no", "-o",
                                      "UserKnownHostsFile=" + path("known_hosts"), "-o",
                                      "GlobalKnownHostsFile=/dev/null", "-o", "IdentitiesOnly=yes"};
-  const int tunnel_port = free_port();
-  int other_port = 0;
+  const int tunnel_port = next_port();
+  int other_port = next_port();
   const int other = listen_localhost(other_port);
   ASSERT_GE(other, 0);
-  const int other_tunnel_port = free_port();
+  const int other_tunnel_port = next_port();
   const std::map<std::string, std::string> values{
       {"~/.ssh/qsotrak", path("member_key")},
       {"127.0.0.1:5130:127.0.0.1:513", "127.0.0.1:" + std::to_string(tunnel_port) + ":127.0.0.1:" + door_port_},
@@ -300,7 +305,7 @@ TEST_F(TunnelTest, StunnelWithAPreSharedKeyForTheMember) {
   const std::string key = "W1AW:c2VjcmV0IGtleSBvZiB0aGUgaHViIGZvciBxc28=";
   write_file("server.psk", key + "\n");
   write_file("member.psk", key + "\n");
-  const std::string server_port = std::to_string(free_port());
+  const std::string server_port = std::to_string(next_port());
   const std::string server_file =
       stunnel_file(guide_block("foreground = yes\n[qsotrak-rlogin]"),
                    {{"5131", "127.0.0.1:" + server_port},
@@ -312,7 +317,7 @@ TEST_F(TunnelTest, StunnelWithAPreSharedKeyForTheMember) {
   const std::string member_guide = guide_block("foreground = yes\n[qsotrak]");
   // A member's stunnel with this key file, listening on a port of its own.
   auto member = [&](const std::string& psk) {
-    const int port = free_port();
+    const int port = next_port();
     write_file(psk + ".conf", stunnel_file(member_guide, {{"127.0.0.1:5130", "127.0.0.1:" + std::to_string(port)},
                                                           {"doors.example.org:5131", "127.0.0.1:" + server_port},
                                                           {"/etc/stunnel/qsotrak.psk", path(psk)}}));
