@@ -60,6 +60,14 @@ Ran run(const std::string& line) {
 
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
 
+// A listening socket, closed when it goes.
+struct Listener {
+  int fd;
+  ~Listener() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 // The indented blocks of the guide's section "### rlogin travels in the
 // clear", each without its indent, continued lines ("\" at the end) joined.
 std::vector<std::string> guide_blocks() {
@@ -245,8 +253,8 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
                                      "GlobalKnownHostsFile=/dev/null", "-o", "IdentitiesOnly=yes"};
   const int tunnel_port = next_port();
   int other_port = next_port();
-  const int other = listen_localhost(other_port);
-  ASSERT_GE(other, 0);
+  const Listener other{listen_localhost(other_port)};
+  ASSERT_GE(other.fd, 0);
   const int other_tunnel_port = next_port();
   const std::map<std::string, std::string> values{
       {"~/.ssh/qsotrak", path("member_key")},
@@ -287,15 +295,15 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
   }
   ASSERT_TRUE(ssh.wait_for("administratively prohibited"));
   ASSERT_TRUE(sshd.wait_for("port " + std::to_string(other_port) + ", but the request was denied."));
-  pollfd reached{other, POLLIN, 0};
+  pollfd reached{other.fd, POLLIN, 0};
   EXPECT_EQ(poll(&reached, 1, 0), 0) << "the other listener was never called";
-  close(other);
 
-  // Nor does it run a command: the key's own command answers whatever is asked.
-  std::string line = SSH;
+  // Nor does it run a command: the key's own command answers whatever is
+  // asked.
+  std::string line = std::string(SSH) + " -n";
   for (const std::string& a : own) line += " " + shell_word(a);
-  const Ran command = run(line + " -i " + shell_word(path("member_key")) + " " + shell_word(values.at("qsotrak-tunnel@doors.example.org")) +
-                          " echo command-ran");
+  line += " -i " + shell_word(path("member_key")) + " " + shell_word(values.at("qsotrak-tunnel@doors.example.org"));
+  const Ran command = run(line + " echo command-ran");
   EXPECT_NE(command.code, 0) << command.out;
   EXPECT_EQ(command.out.find("command-ran"), std::string::npos) << command.out;
   EXPECT_NE(command.out.find("This account is currently not available."), std::string::npos) << command.out;
