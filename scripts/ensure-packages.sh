@@ -11,7 +11,9 @@
 # Benchmark, libvterm (the end-to-end tests' terminal); chromium opens the
 # sysop's web page in a test; Debian's telnet client calls the door, through
 # telnetd and systemd-socket-activate (systemd) in the front-ends' test, and
-# Debian's rlogin client calls the door server;
+# Debian's rlogin client calls the door server; openssh-server and
+# openssh-client (sshd, ssh, ssh-keygen) and stunnel4 carry a member BBS's
+# visits to the door server through the tunnels that the sysop guide sets up;
 # dpkg-dev lets CPack find the package's dependencies, lintian checks the
 # package, and man-db with groff-base renders the manual pages; clang and its
 # runtime build the fuzzers.
@@ -22,6 +24,7 @@ qsotrak_packages=(cmake g++ make pkg-config libcli11-dev nlohmann-json3-dev libs
 if [[ ${1:-all} != build ]]; then
   qsotrak_packages+=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
                      chromium "inetutils-telnet|telnet" inetutils-telnetd rsh-redone-client systemd
+                     openssh-server openssh-client stunnel4
                      dpkg-dev lintian
                      man-db groff-base clang libclang-rt-dev)
 fi

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "network.h"
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
@@ -66,84 +67,6 @@ std::string setting(const std::string& file, const std::string& key) {
   return "";
 }
 
-// A localhost port that nothing listens on now.
-int free_port() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
-
-// systemd-socket-activate in a process group of its own, with standard
-// input and output on /dev/null, as systemd's StandardInput=null and
-// StandardOutput=null have it, and standard error (systemd's journal) on a
-// pipe that the test reads.
-class Superserver {
- public:
-  explicit Superserver(const std::vector<std::string>& args) {
-    int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv_text{SOCKET_ACTIVATE};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(pipe_fds[1], 2);
-      char path_variable[] = "PATH=/usr/bin:/bin";
-      char* env[] = {path_variable, nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
-    close(pipe_fds[1]);
-    errors_fd_ = pipe_fds[0];
-  }
-  ~Superserver() {
-    if (pid_ > 0) {
-      kill(-pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (errors_fd_ >= 0) close(errors_fd_);
-  }
-  Superserver(const Superserver&) = delete;
-  Superserver& operator=(const Superserver&) = delete;
-
-  // Waits until its standard error (and its children's) holds `text`.
-  ::testing::AssertionResult wait_for(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_LIMIT_MS);
-    while (errors_.find(text) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                               std::chrono::steady_clock::now());
-      pollfd p{errors_fd_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        return ::testing::AssertionFailure() << "no \"" << text << "\" from " << SOCKET_ACTIVATE << ":\n"
-                                             << errors_;
-      }
-      char buf[4096];
-      const ssize_t n = read(errors_fd_, buf, sizeof buf);
-      if (n <= 0) return ::testing::AssertionFailure() << SOCKET_ACTIVATE << " ended:\n" << errors_;
-      errors_.append(buf, static_cast<size_t>(n));
-    }
-    return ::testing::AssertionSuccess();
-  }
-  const std::string& errors() const { return errors_; }
-
- private:
-  pid_t pid_ = -1;
-  int errors_fd_ = -1;
-  std::string errors_;
-};
-
 class FrontEndTest : public VisitTest {
  protected:
   void SetUp() override {
@@ -179,7 +102,7 @@ class FrontEndTest : public VisitTest {
     port_ = std::to_string(free_port());
     args.insert(args.begin(), {"-l", "127.0.0.1:" + port_});
     args.insert(args.end(), command.begin(), command.end());
-    server_ = std::make_unique<Superserver>(args);
+    server_ = std::make_unique<Server>(SOCKET_ACTIVATE, args);
     return server_->wait_for("Listening on");
   }
 
@@ -229,7 +152,7 @@ class FrontEndTest : public VisitTest {
   std::string examples_;
   std::string door_dir_;
   std::string port_;
-  std::unique_ptr<Superserver> server_;
+  std::unique_ptr<Server> server_;
   std::vector<std::unique_ptr<DoorProcess>> callers_;
 };
 

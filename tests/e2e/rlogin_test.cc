@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 
+#include "network.h"
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
@@ -26,21 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int DOOR_SOCKET = 5;
 const std::string START = "\0John Smith\0W1AW:s3cret\0ansi/38400\0"s;
 const std::string WINDOW = "\xff\xffss\x00\x19\x00\x50\x00\x00\x00\x00"s;  // 25 rows, 80 columns
-
-// A listening localhost TCP socket on a port of its own.
-int listen_localhost(int& port) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return listener;
-}
 
 class RloginTest : public VisitTest {
  protected:
@@ -188,64 +174,6 @@ TEST_F(RloginTest, TheEndOfTheConnectionIsAHangUp) {
   EXPECT_NE(read_file("QSOTRAK.LOG").find("end: exit 99, hang-up"), std::string::npos);
 }
 
-// A small rlogin client on a TCP connection of its own: what it is sent is
-// rendered on its screen.
-class Client {
- public:
-  explicit Client(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Client() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  void send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  }
-  // Reads until `done` holds or the door closes the connection.
-  ::testing::AssertionResult wait_until(const std::function<bool()>& done, const std::string& what) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(WAIT_LIMIT_MS);
-    while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      pollfd p{fd_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        return ::testing::AssertionFailure() << "waited for " << what << "\n" << screen_.dump();
-      }
-      char buf[4096];
-      const ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) {
-        closed_ = true;
-        return done() ? ::testing::AssertionSuccess()
-                      : ::testing::AssertionFailure() << "closed before " << what << "\n" << screen_.dump();
-      }
-      output_.append(buf, static_cast<size_t>(n));
-      screen_.feed(std::string_view(buf, static_cast<size_t>(n)));
-    }
-    return ::testing::AssertionSuccess();
-  }
-  ::testing::AssertionResult wait_for_prompt(const std::string& text, int row, int col) {
-    return wait_until(
-        [&] { return screen_.row_contains(row, text) && screen_.cursor_row() == row && screen_.cursor_col() == col; },
-        text);
-  }
-  const std::string& output() const { return output_; }
-  bool closed() const { return closed_; }
-
- private:
-  int fd_ = -1;
-  Terminal screen_;
-  std::string output_;
-  bool closed_ = false;
-};
-
 // inetd hands the connection over as standard input and output, systemd
 // (Accept=yes) as descriptor 3, which the door is told with --socket 3.
 TEST_F(RloginTest, UnderInetdAndSystemdSocketActivation) {
@@ -277,7 +205,7 @@ TEST_F(RloginTest, UnderInetdAndSystemdSocketActivation) {
     DoorProcess& activate = start(args, launch);
     ASSERT_TRUE(activate.wait_until([&] { return activate.error_output().find("Listening on") != std::string::npos; },
                                     "listening"));
-    Client client(port);
+    RloginClient client(port);
     ASSERT_TRUE(client.connected());
     client.send(START);
     ASSERT_TRUE(client.wait_for_prompt(ANY_KEY, 24, 26));
