@@ -156,26 +156,27 @@ TEST_F(RloginVisitTest, TheMemberListDecidesWhoComesIn) {
 TEST_F(RloginVisitTest, AMembersCallersArePlayersOfTheirOwn) {
   write_file(MEMBER_FILE, members_file_text({{"W1AW", "The Hub", 4, 15, hash_member_secret("s3cret")},
                                              {"K2BBS", "Second", 4, 15, hash_member_secret("other")}}));
-  const auto visit = [&](const std::string& name, const std::string& member) {
+  const auto visit = [&](const std::string& name, const std::string& member, const std::string& call) {
     reset_layers_under_test();
     sim.line_receive("\0"s + name + "\0"s + member + "\0ansi/38400\0"s);
     sim.line_receive_once_shown(ANY_KEY_PROMPT, "x");
-    sim.line_receive_once_shown("Enter your CALLSIGN", "kb9xyz\rQ\rx");
+    sim.line_receive_once_shown("Enter your CALLSIGN", call + "\rQ\rx");
     return run_rlogin();
   };
-  ASSERT_EQ(visit("John Smith", "W1AW:s3cret"), 0) << log_text();
-  ASSERT_EQ(visit("John Smith", "K2BBS:other"), 0) << log_text();
-  ASSERT_EQ(visit("John Smith@W1AW", "K2BBS:other"), 0) << log_text();
+  ASSERT_EQ(visit("John Smith", "W1AW:s3cret", "kb9xyz"), 0) << log_text();
+  ASSERT_EQ(visit("John Smith", "K2BBS:other", "kb9xyz"), 0) << log_text();
+  ASSERT_EQ(visit("John Smith@W1AW", "K2BBS:other", "kb9@w1aw"), 0) << log_text();
   const std::string players = read_file(PLAYER_FILE);
   ASSERT_EQ(players.size(), 3 * PLAYER_RECORD_SIZE);
   std::vector<std::string> names;
   for (size_t i = 0; i < 3; ++i) {
     PlayerRecord p{};
     std::memcpy(&p, players.data() + i * PLAYER_RECORD_SIZE, sizeof p);
-    names.push_back(std::string(field_text(p.last_name)) + " / " + std::string(field_text(p.display_last)));
+    names.push_back(std::string(field_text(p.last_name)) + " / " + std::string(field_text(p.display_last)) +
+                    " / " + std::string(field_text(p.call_sign)));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Smith@W1AW / Smith@W1AW", "Smith@K2BBS / Smith@K2BBS",
-                                             "SmithW1AW@K2BBS / SMITHW1AW@K2BBS"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Smith@W1AW / Smith@W1AW / KB9XYZ", "Smith@K2BBS / Smith@K2BBS / KB9XYZ",
+                                             "SmithW1AW@K2BBS / SMITHW1AW@K2BBS / KB9W1AW"}));
 }
 
 TEST_F(RloginVisitTest, AHangUpMidVisitEndsWith99) {

@@ -5,6 +5,7 @@
 #include "session/sign_on.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "door/door_config.h"
@@ -76,6 +77,9 @@ int32_t register_caller() {
     // key and Enter together) is no answer.
     discard_typed_ahead();
     read_typed_line(line);
+    // No call sign has an @; under a door server one would show another
+    // member's tag beside him where he leads.
+    if (line_options.rlogin) *std::remove(line, line + std::strlen(line), '@') = '\0';
     store_text(current_player.call_sign, line);
     normalize_name(current_player.call_sign);
   }
