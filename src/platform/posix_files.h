@@ -1,7 +1,8 @@
 // The pieces of the POSIX files that the POSIX directories share with the
 // POSIX file system: opening, judging and listing names relative to a
-// directory descriptor (AT_FDCWD for the current directory). Only
-// files_posix.cc and directory_posix.cc use this.
+// directory descriptor (AT_FDCWD for the current directory), and the
+// files' lock. Only files_posix.cc, file_lock_posix.cc and
+// directory_posix.cc use this.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,10 @@ bool list_at(int dir, const std::string& path, std::vector<std::string>& names);
 // Flushes the directory `path` under `dir` ("." for `dir` itself), so that
 // its new names survive a crash.
 bool sync_directory_at(int dir, const std::string& path);
+
+// File::lock and File::unlock for the file open on `fd`.
+bool lock_whole_file(int fd, int timeout_ms);
+void unlock_whole_file(int fd);
 
 // FileSystem::open_directory.
 std::unique_ptr<Directory> open_directory(const std::string& path);
