@@ -59,10 +59,12 @@
 #include "records/data_files.h"
 #include "records/system_files.h"
 #include "bench_player_file.h"
+#include "door_server_figures.h"
 
 namespace {
 
 using namespace qsotrak;
+using namespace qsotrak::bench;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -182,23 +184,6 @@ pid_t start_door(int door_end) {
   return pid;
 }
 
-// The door's private memory and PSS, from its smaps_rollup.
-void read_memory(pid_t pid, Visit& v) {
-  const std::string name = "/proc/" + std::to_string(pid) + "/smaps_rollup";
-  FILE* f = std::fopen(name.c_str(), "r");
-  if (f == nullptr) return;
-  char line[256];
-  long clean = -1, dirty = -1;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    long kb = 0;
-    if (std::sscanf(line, "Pss: %ld kB", &kb) == 1) v.pss_kb = kb;
-    if (std::sscanf(line, "Private_Clean: %ld kB", &kb) == 1) clean = kb;
-    if (std::sscanf(line, "Private_Dirty: %ld kB", &kb) == 1) dirty = kb;
-  }
-  std::fclose(f);
-  if (clean >= 0 && dirty >= 0) v.private_kb = clean + dirty;
-}
-
 // One visit of `c`, toggling state `state` on the 20 meter board.
 Visit visit(Caller& c, int state) {
   Visit v;
@@ -247,7 +232,9 @@ Visit visit(Caller& c, int state) {
     ok = send_all(fds[0], "Q\r") && screen.wait_for({HONOR_ROLL_START}) == 0;
     if (ok) {
       v.save_ms = ms_between(quit, Clock::now());
-      read_memory(pid, v);
+      const DoorMemory memory = read_memory(pid);
+      v.private_kb = memory.private_kb;
+      v.pss_kb = memory.pss_kb;
     }
     ok = ok && screen.wait_for({ANY_KEY}) == 0 && send_all(fds[0], "x");
   }
@@ -301,13 +288,6 @@ std::string add_member(const std::string& sysop, const std::string& tag, int n) 
   return secret;
 }
 
-double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t at = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(at, values.size() - 1)];
-}
-
 // Lost marks (set by a saved visit, missing from the file), marks in the
 // file that no saved visit left, and callers with no record.
 struct Audit {
@@ -357,29 +337,7 @@ std::string door_option(int argc, char** argv, const fs::path& build) {
   return (build / "qsotrak").string();
 }
 
-// The probe's lines: lock waits and holds of every door, in ms.
-struct LockTimes {
-  std::vector<double> waits, holds;
-  long timeouts = 0;
-};
 
-LockTimes read_lock_times(const std::string& name) {
-  LockTimes t;
-  FILE* f = std::fopen(name.c_str(), "r");
-  if (f == nullptr) return t;
-  char line[128];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    long long wait = 0, hold = 0;
-    if (std::sscanf(line, "timeout %lld", &wait) == 1) {
-      ++t.timeouts;
-    } else if (std::sscanf(line, "%lld %lld", &wait, &hold) == 2) {
-      t.waits.push_back(static_cast<double>(wait) / 1e6);
-      t.holds.push_back(static_cast<double>(hold) / 1e6);
-    }
-  }
-  std::fclose(f);
-  return t;
-}
 
 }  // namespace
 
