@@ -18,22 +18,6 @@ bool send_all(int fd, const std::string& bytes) {
   return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
-// Reads from `fd` until `want` has come, or a second has passed.
-bool read_until(int fd, std::string& seen, const std::string& want) {
-  auto start = Clock::now();
-  while (seen.find(want) == std::string::npos) {
-    const int left = 1000 - static_cast<int>(ms_since(start));
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buf[512];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // A localhost TCP connection: the caller's end and the door's.
 struct Connection {
   int caller = -1;
@@ -43,21 +27,12 @@ struct Connection {
 
 Connection connect_localhost() {
   Connection c;
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return c;
-  }
-  c.caller = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(c.caller, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return c;
-  c.door = accept(listener, nullptr, nullptr);
-  close(listener);
+  int ends[2];
+  if (!tcp_pair(ends)) return c;
+  c.caller = ends[0];
+  c.door = ends[1];
   sockaddr_in mine{};
-  length = sizeof mine;
+  socklen_t length = sizeof mine;
   getsockname(c.caller, reinterpret_cast<sockaddr*>(&mine), &length);
   c.caller_address = "127.0.0.1:" + std::to_string(ntohs(mine.sin_port));
   return c;

@@ -17,22 +17,6 @@ namespace {
 
 using namespace posix_test;
 
-// Reads from `fd` until `want` is in `seen` or a second has passed.
-bool read_until(int fd, std::string& seen, const std::string& want) {
-  auto start = Clock::now();
-  while (seen.find(want) == std::string::npos) {
-    int left = 1000 - static_cast<int>(ms_since(start));
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
-
 LineSetup telnet_socket(int fd) {
   LineSetup setup;
   setup.descriptor = fd;
@@ -226,25 +210,6 @@ TEST(PosixHostSocketTest, ATelnetLineToNegotiateAsksForCharacterModeFirst) {
   expect_clean_exit(run);
   close(pair[0]);
   close(pair[1]);
-}
-
-// The two ends of a TCP connection on the loopback. A TCP socket whose peer
-// has closed only says so when asked (POLLRDHUP); a local socket says it
-// unasked.
-bool tcp_pair(int (&ends)[2]) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ends[0] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
-  ok = ok && ends[0] >= 0 && connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ends[1] = ok ? accept(listener, nullptr, nullptr) : -1;
-  if (listener >= 0) close(listener);
-  return ok && ends[1] >= 0;
 }
 
 // A wait that is not for input (a pause, counted in ticks) watches the line

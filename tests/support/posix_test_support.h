@@ -3,7 +3,9 @@
 // pipe while the parent plays the other end.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -43,6 +45,41 @@ struct Failures {
 
 inline int64_t ms_since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Reads from `fd` until `want` has arrived in `seen` or `ms` passed.
+inline bool read_until(int fd, std::string& seen, const std::string& want, int ms = 1000) {
+  auto start = Clock::now();
+  while (seen.find(want) == std::string::npos) {
+    const int left = ms - static_cast<int>(ms_since(start));
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The two ends of a TCP connection on the loopback, the connecting one
+// first. A TCP socket whose peer has closed only says so when asked
+// (POLLRDHUP); a local socket says it unasked.
+inline bool tcp_pair(int (&ends)[2]) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ends[0] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+  ok = ok && ends[0] >= 0 && connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ends[1] = ok ? accept(listener, nullptr, nullptr) : -1;
+  if (listener >= 0) close(listener);
+  return ok && ends[1] >= 0;
 }
 
 struct ChildRun {
@@ -109,18 +146,7 @@ struct Pty {
   }
   // Reads from the master until `want` has arrived in `seen` or `ms` passed.
   bool read_until(std::string& seen, const std::string& want, int ms = 1000) const {
-    auto start = Clock::now();
-    while (seen.find(want) == std::string::npos) {
-      int left = ms - static_cast<int>(ms_since(start));
-      if (left <= 0) return false;
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) continue;
-      char buf[512];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen.append(buf, static_cast<size_t>(n));
-    }
-    return true;
+    return posix_test::read_until(master, seen, want, ms);
   }
   // Everything the master can read within `ms`.
   std::string drain(int ms = 50) const {
