@@ -19,6 +19,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "network.h"
+
 #ifndef QSOTRAK_BINARY
 #error "QSOTRAK_BINARY must name the door program"
 #endif
@@ -47,16 +49,13 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
 // A localhost TCP connection: the caller's end stays here, the door's end
 // goes to the door.
 void DoorProcess::connect_caller(int& door_end, bool tight) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener < 0) fail("socket");
+  int port = 0;
+  const int listener = listen_localhost(port);
+  if (listener < 0) fail("listen");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    fail("listen");
-  }
+  address.sin_port = htons(static_cast<uint16_t>(port));
   caller_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   caller_socket_ = true;
   // The kernel takes the smallest buffer it allows for a size of 1; the

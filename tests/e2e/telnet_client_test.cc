@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "network.h"
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
@@ -41,18 +42,10 @@ class TelnetClientTest : public VisitTest {
   // Starts the client on a localhost port of the test's and takes its
   // call: the connection's descriptor, or -1.
   int call_from_client() {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port_number = 0;
+    const int listener = listen_localhost(port_number);
     if (listener < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      close(listener);
-      return -1;
-    }
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string port = std::to_string(port_number);
     Launch as_client;
     as_client.program = TELNET;
     client_ = std::make_unique<DoorProcess>(dir_, std::vector<std::string>{"127.0.0.1", port}, as_client);
