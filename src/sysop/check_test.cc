@@ -331,13 +331,7 @@ TEST_F(CheckSoundTest, SharedCallSignIsAWarning) {
 // save: the standings lag the player file, as in any normal play, and
 // that is no fault. --repair refreshes them and logs it.
 TEST_F(CheckSoundTest, StandingsLaggingNormalPlayAreSound) {
-  std::vector<PlayerRecord> players = small_competition();
-  PlayerRecord win = make_player("WIN", "NER", "W1WIN");
-  mark(win, STATE_COUNT, 0x10, 0);
-  players.push_back(win);
-  write_competition(players);
-  current_player = win;
-  current_index = 4;
+  write_competition_before_a_win();
   ASSERT_TRUE(record_category_win(4, "12/24/26"));
   reset_layers_under_test();
   write_bytes(PLAYER_FILE, read_bytes(PLAYER_FILE) + image(make_player("NEW", "COMER", "K1NEW")));

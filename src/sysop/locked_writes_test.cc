@@ -254,14 +254,8 @@ class UnfinishedWinTest : public SysopTest {
   // and then WINNERS.DAT could not be written, so nothing else changed.
   void note_a_win() {
     for (const auto& [name, bytes] : files_now()) std::remove(name.c_str());
-    std::vector<PlayerRecord> players = small_competition();
-    PlayerRecord win = make_player("WIN", "NER", "W1WIN");
-    mark(win, STATE_COUNT, 0x10, 0);
-    players.push_back(win);
-    write_competition(players);
+    write_competition_before_a_win();
     write_bytes(LOCKOUT_LIST_FILE, "MARY JONES\r\n");
-    current_player = win;
-    current_index = 4;
     sim.disk.fail(FileOp::open, 0, ENOSPC, WINNER_TEMP_FILE);
     ASSERT_EQ(exit_code_of([] { record_category_win(TWENTY_METERS, "12/24/26"); }), 1);
     sim.disk.clear_faults();

@@ -200,13 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 // as the next door leaves them, the category restarted from the day of the
 // win, and no file is changed.
 TEST_F(NeedsTest, NotedWinIsShownCarriedOut) {
-  std::vector<PlayerRecord> players = small_competition();
-  PlayerRecord win = make_player("WIN", "NER", "W1WIN");
-  mark(win, STATE_COUNT, 0x10, 0);
-  players.push_back(win);
-  write_competition(players);
-  current_player = win;
-  current_index = 4;
+  write_competition_before_a_win();
   sim.disk.fail(FileOp::open, 0, ENOSPC, WINNER_TEMP_FILE);
   ASSERT_EQ(exit_code_of([] { record_category_win(4, "12/24/26"); }), 1);
   sim.disk.clear_faults();

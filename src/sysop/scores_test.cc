@@ -301,13 +301,7 @@ class ScoresAfterAWinTest : public ScoresTest {
   // 50, until the next visit's save.
   void SetUp() override {
     ScoresTest::SetUp();
-    std::vector<PlayerRecord> players = small_competition();
-    PlayerRecord win = make_player("WIN", "NER", "W1WIN");
-    mark(win, STATE_COUNT, 0x10, 0);
-    players.push_back(win);
-    write_competition(players);
-    current_player = win;
-    current_index = 4;
+    write_competition_before_a_win();
   }
   void win() {
     ASSERT_TRUE(record_category_win(TWENTY_METERS, "12/24/26"));

@@ -98,6 +98,19 @@ class SysopTest : public DoorTest {
     compute_standings();
     reset_layers_under_test();
   }
+
+  // The small competition and Win Ner, record 4, with all 50 states on
+  // 20 m: the caller at hand, whose win is not yet recorded.
+  void write_competition_before_a_win() {
+    using namespace testing_players;
+    std::vector<PlayerRecord> players = small_competition();
+    PlayerRecord win = make_player("WIN", "NER", "W1WIN");
+    mark(win, STATE_COUNT, 0x10, 0);
+    players.push_back(win);
+    write_competition(players);
+    current_player = win;
+    current_index = 4;
+  }
 };
 
 }  // namespace qsotrak
