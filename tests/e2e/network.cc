@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "door_process.h"
 
@@ -45,6 +46,16 @@ int listen_localhost(int& port) {
   }
   port = ntohs(address.sin_port);
   return listener;
+}
+
+CommandRun run_command(const std::string& line) {
+  FILE* pipe = ::popen((line + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  std::string out;
+  char piece[4096];
+  for (size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;) out.append(piece, got);
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 int free_port() { return free_ports(1)[0]; }

@@ -1,6 +1,6 @@
 // What the tests that call the door over the network share: localhost
-// ports, a small rlogin client of the tests' own, and a program that serves
-// beside the test (systemd-socket-activate, sshd, stunnel, an ssh client)
+// ports, a shell command run to its end, a small rlogin client of the
+// tests' own, and a program that serves beside the test (systemd-socket-activate, sshd, stunnel, an ssh client)
 // in a process group of its own.
 #pragma once
 
@@ -22,6 +22,14 @@ std::vector<int> free_ports(size_t count);
 // A listening localhost TCP socket on `port`, or on a port of its own when
 // `port` is 0; -1 on failure.
 int listen_localhost(int& port);
+
+// A shell command line run to its end: its exit code (-1 when it did not
+// exit) and its standard output and error together.
+struct CommandRun {
+  int code;
+  std::string out;
+};
+CommandRun run_command(const std::string& line);
 
 // A small rlogin client on a TCP connection to a localhost port: what it
 // is sent is rendered on its screen.

@@ -4,7 +4,6 @@
 // check calls that sound (exit code 0), and scores shows the competition
 // as the next caller finds it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <ctime>
@@ -12,29 +11,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "network.h"
 #include "visit_fixture.h"
 
 namespace qsotrak::e2e {
 namespace {
 
-struct SysopRun {
-  int code;
-  std::string out;
-};
-
 class SysopDuringPlayTest : public VisitTest {
  protected:
   // qsotrak-sysop -C <the door's directory> `command`, its standard output.
-  SysopRun sysop(const std::string& command) const {
-    const std::string line =
-        std::string("'") + QSOTRAK_SYSOP_BINARY + "' -C '" + dir_ + "' " + command + " 2>&1";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (pipe == nullptr) return {-1, ""};
-    std::string out;
-    char piece[4096];
-    for (size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;) out.append(piece, got);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  CommandRun sysop(const std::string& command) const {
+    return run_command(std::string("'") + QSOTRAK_SYSOP_BINARY + "' -C '" + dir_ + "' " + command);
   }
 };
 
@@ -54,7 +41,7 @@ TEST_F(SysopDuringPlayTest, CheckWhileANewPlayerIsOnTheBoardIsSound) {
 
   // Registered and on the board: his record is there, the standings count
   // him from the save at the end of his visit.
-  SysopRun check = sysop("check");
+  CommandRun check = sysop("check");
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_EQ(check.out,
             "SYSTEM.DAT is out of date (the door's next save refreshes it; check --repair does "
@@ -98,7 +85,7 @@ TEST_F(SysopDuringPlayTest, CheckAndScoresAfterAWin) {
   leaves_normally();
   ASSERT_EQ(SystemFile::from_bytes(read_file(STANDINGS_FILE)).leader_count(4), 50);
 
-  const SysopRun check = sysop("check");
+  const CommandRun check = sysop("check");
   EXPECT_EQ(check.code, 0) << check.out;
   EXPECT_NE(check.out.find("\n  20 Meter leader KB9XYZ [50], a recompute gives ----- [0]\n"),
             std::string::npos)

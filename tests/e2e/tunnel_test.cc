@@ -42,22 +42,6 @@ constexpr const char* SSH = "/usr/bin/ssh";
 constexpr const char* SSH_KEYGEN = "/usr/bin/ssh-keygen";
 constexpr const char* STUNNEL = "/usr/bin/stunnel4";
 
-struct Ran {
-  int code;
-  std::string out;
-};
-
-// A shell command line, its standard output and error.
-Ran run(const std::string& line) {
-  FILE* pipe = ::popen((line + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {-1, ""};
-  std::string out;
-  char piece[4096];
-  for (size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;) out.append(piece, got);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 std::string shell_word(const std::string& word) { return "'" + word + "'"; }
 
 // A listening socket, closed when it goes.
@@ -154,7 +138,7 @@ class TunnelTest : public VisitTest {
     john.band_select = 0x10;  // 20 m
     john.mode_select = 0x00;
     write_players({john});
-    const Ran added = run(shell_word(QSOTRAK_SYSOP_BINARY) + " -C " + shell_word(dir_) + " member add W1AW 'The Hub'");
+    const CommandRun added = run_command(shell_word(QSOTRAK_SYSOP_BINARY) + " -C " + shell_word(dir_) + " member add W1AW 'The Hub'");
     ASSERT_EQ(added.code, 0) << added.out;
     const std::string said = "Secret of W1AW: ";
     const size_t at = added.out.find(said);
@@ -223,7 +207,7 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
   // sshd wants its (empty) privilege separation directory, which its
   // service makes at boot.
   ASSERT_TRUE(mkdir("/run/sshd", 0755) == 0 || errno == EEXIST);
-  const Ran keys = run(std::string(SSH_KEYGEN) + " -q -t ed25519 -N '' -f " + shell_word(path("host_key")) + " && " +
+  const CommandRun keys = run_command(std::string(SSH_KEYGEN) + " -q -t ed25519 -N '' -f " + shell_word(path("host_key")) + " && " +
                        SSH_KEYGEN + " -q -t ed25519 -N '' -C W1AW -f " + shell_word(path("member_key")));
   ASSERT_EQ(keys.code, 0) << keys.out;
 
@@ -303,7 +287,7 @@ TEST_F(TunnelTest, SshTunnelWithAKeyThatOpensTheDoorsPortOnly) {
   std::string line = std::string(SSH) + " -n";
   for (const std::string& a : own) line += " " + shell_word(a);
   line += " -i " + shell_word(path("member_key")) + " " + shell_word(values.at("qsotrak-tunnel@doors.example.org"));
-  const Ran command = run(line + " echo command-ran");
+  const CommandRun command = run_command(line + " echo command-ran");
   EXPECT_NE(command.code, 0) << command.out;
   EXPECT_EQ(command.out.find("command-ran"), std::string::npos) << command.out;
   EXPECT_NE(command.out.find("This account is currently not available."), std::string::npos) << command.out;
